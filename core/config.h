@@ -1,0 +1,37 @@
+// The settings of kestra.ini: the 31 keys, read once at start-up in a fixed order,
+// each mandatory and range-checked, through the two readers of the file.
+#pragma once
+
+extern long DSP_SPEED;       // sample rate, Hz (4000..44100)
+extern int FORCE_VESA;       // 1 = full-screen driver, 0 = library's choice
+extern long GUSTOCA;         // samples plotted across the waveform view
+extern long SPACEDELAY;      // ms by which the SPACE mark is set back
+extern long TXSPEED;         // transmit speed, letters per minute
+extern long TXTONE;          // transmit tone, Hz
+extern long PERIOD;          // 0 off, 1 = 1.0-minute, 2 = 2.5-minute periods
+extern int AUTORECORD;       // 0 off, else on
+extern int LOOPRECORDING;    // 1 = restart a full recording when no period is set
+extern int PLAYBUF;          // samples per DMA block and per stream buffer
+extern char MYCALL[10];      // own call sign, 8 characters blank-padded
+extern int RECORD_SOURCE;    // 0 microphone, 1 line input
+extern int MASTER_VOLUME;    // 0..15
+extern int MASTER_CHANNEL;   // bit 0 left, bit 1 right
+extern int WAVE_VOLUME;      // 0..15
+extern int WAVE_CHANNEL;     // bit 0 left, bit 1 right
+extern int LINEIN_VOLUME;    // 0..15
+extern int LINEIN_CHANNEL;   // bit 0 left, bit 1 right
+extern int FPU;              // 1 = compute every tone sample, 0 = sine table
+extern int TXPort;           // 0 none, 1..4 COM1..COM4, 5 LPT1, 6 LPT2
+extern long TXDelay;         // ms from PTT on to the first tone
+extern long PTTActive;       // 1 = drive the PTT port
+extern char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];  // message templates
+
+// Returns the number after the key ("SampleRate="), or -1 when there is none.
+// Ends the program when the file or the key is missing.
+long parametar(const char* key);
+// Returns a copy of the rest of the key's line (the caller frees it), or "not found".
+char* parametar_chr(const char* key);
+// Reads and checks all 31 keys in their order; the first wrong one ends the program.
+void ucitaj_ini();
+// Prints the message after three empty lines and ends with status 1, without clean-up.
+[[noreturn]] void error(const char* message);

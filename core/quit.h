@@ -1,0 +1,14 @@
+// The one way out of the program and the QUIT button with its confirmation prompt.
+#pragma once
+
+extern int izlaz;  // 1 = leave the main loop at the end of this pass
+
+extern const char* const FAREWELL;  // the normal exit's text, "73 de VARGO" and contacts
+
+// Clean-up in its fixed order, then the message in text mode. Returns only for a
+// message beginning "73 de VARGO"; otherwise ends the program with status 1.
+void error_hapend(const char* message);
+void quit();        // the QUIT prompt; sets izlaz on "y"
+void ispis_quit();  // the QUIT button, released
+// A SIGINT, SIGTERM or SIGHUP seen: ends through error_hapend with a message, status 1.
+void check_signals();

@@ -1,0 +1,152 @@
+#include "platform/cpu.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const uint32_t LOWMEM_SIZE = 0x100000;  // 1 MB address space
+const uint32_t LOWMEM_FIRST = 0x10000;  // what DOS and the program itself would occupy
+const int IRQ_SIGNAL_OFFSET = 1;        // SIGRTMIN + 1: glibc keeps none of it
+
+struct cpu_state {
+    pthread_t program_thread;
+    bool started = false;
+    std::atomic<int> interrupt_flag{1};  // IF
+    std::atomic<int> in_port{0};         // depth of port accesses in progress
+    std::atomic<uint64_t> pending[4];    // raised, not yet delivered, by vector
+    std::atomic<irq_handler> vectors[256];
+    unsigned char memory[LOWMEM_SIZE];
+    std::mutex mem_lock;
+    std::map<uint32_t, uint32_t> blocks;  // segment -> paragraphs, of the blocks handed out
+};
+cpu_state cpu;
+
+int irq_signal() { return SIGRTMIN + IRQ_SIGNAL_OFFSET; }
+
+bool can_deliver() {
+    return cpu.interrupt_flag.load() && cpu.in_port.load() == 0;
+}
+
+// Runs the handlers of every pending vector, each with interrupts off as an
+// interrupt gate leaves them, and restores the flag afterwards as IRET does.
+void deliver() {
+    while (can_deliver()) {
+        int vector = -1;
+        for (int w = 0; w < 4 && vector < 0; w++) {
+            uint64_t bits = cpu.pending[w].load();
+            if (bits) {
+                int b = __builtin_ctzll(bits);
+                cpu.pending[w].fetch_and(~(1ull << b));
+                vector = w * 64 + b;
+            }
+        }
+        if (vector < 0) return;
+        irq_handler h = cpu.vectors[vector].load();
+        if (!h) continue;
+        cpu.interrupt_flag.store(0);
+        h();
+        cpu.interrupt_flag.store(1);
+    }
+}
+
+void on_signal(int) {
+    int saved = errno;
+    deliver();
+    errno = saved;
+}
+
+}  // namespace
+
+void cpu_init() {
+    if (cpu.started) return;
+    cpu.program_thread = pthread_self();
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(irq_signal(), &sa, nullptr);
+    cpu.started = true;
+}
+
+void irq_off() { cpu.interrupt_flag.store(0); }
+
+void irq_on() {
+    cpu.interrupt_flag.store(1);
+    deliver();
+}
+
+bool irq_enabled() { return cpu.interrupt_flag.load() != 0; }
+
+irq_handler irq_install(int vector, irq_handler h) {
+    return cpu.vectors[vector & 0xFF].exchange(h);
+}
+
+void irq_remove(int vector, irq_handler previous) {
+    cpu.vectors[vector & 0xFF].store(previous);
+}
+
+void cpu_raise(int vector) {
+    vector &= 0xFF;
+    cpu.pending[vector / 64].fetch_or(1ull << (vector % 64));
+    if (cpu.started && !pthread_equal(pthread_self(), cpu.program_thread))
+        pthread_kill(cpu.program_thread, irq_signal());
+    else
+        deliver();
+}
+
+void cpu_port_enter() { cpu.in_port.fetch_add(1); }
+
+void cpu_port_leave() {
+    if (cpu.in_port.fetch_sub(1) == 1) deliver();
+}
+
+// First fit over the free memory from LOWMEM_FIRST up to the KESTRA_LOWMEM_KB limit.
+long lowmem_alloc(uint32_t paragraphs, uint32_t* largest) {
+    std::lock_guard<std::mutex> g(cpu.mem_lock);
+    uint32_t free_kb = 600;
+    if (const char* env = std::getenv("KESTRA_LOWMEM_KB")) free_kb = (uint32_t)std::strtoul(env, nullptr, 10);
+    uint32_t first = LOWMEM_FIRST / 16;
+    uint32_t end = first + free_kb * 64;
+    if (end > LOWMEM_SIZE / 16) end = LOWMEM_SIZE / 16;
+    uint32_t best = 0, at = first;
+    for (auto it = cpu.blocks.begin();; ++it) {
+        uint32_t next = it == cpu.blocks.end() ? end : it->first;
+        uint32_t room = next > at ? next - at : 0;
+        if (paragraphs && room >= paragraphs) {
+            cpu.blocks[at] = paragraphs;
+            std::memset(cpu.memory + at * 16, 0, paragraphs * 16);
+            return at;
+        }
+        if (room > best) best = room;
+        if (it == cpu.blocks.end()) break;
+        at = it->first + it->second;
+    }
+    if (largest) *largest = best;
+    return -1;
+}
+
+void lowmem_free(long segment) {
+    std::lock_guard<std::mutex> g(cpu.mem_lock);
+    cpu.blocks.erase((uint32_t)segment);
+}
+
+void lowmem_read(uint32_t phys, void* dst, uint32_t count) {
+    if (phys >= LOWMEM_SIZE) return;
+    if (count > LOWMEM_SIZE - phys) count = LOWMEM_SIZE - phys;
+    std::memcpy(dst, cpu.memory + phys, count);
+}
+
+void lowmem_write(uint32_t phys, const void* src, uint32_t count) {
+    if (phys >= LOWMEM_SIZE) return;
+    if (count > LOWMEM_SIZE - phys) count = LOWMEM_SIZE - phys;
+    std::memcpy(cpu.memory + phys, src, count);
+}

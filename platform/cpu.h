@@ -1,0 +1,31 @@
+// The processor of the emulated PC: the interrupt flag, interrupt delivery to the
+// program thread, and the 1 MB of conventional memory that DMA reaches.
+// An interrupt preempts the program thread as on a single-CPU PC: device threads
+// raise it as a signal to that thread; irq_off() ... irq_on() excludes it like CLI/STI.
+#pragma once
+#include <cstdint>
+
+typedef void (*irq_handler)();
+
+void cpu_init();  // on the program thread, before any interrupt can arrive
+
+void irq_off();  // CLI
+void irq_on();   // STI: interrupts raised meanwhile are delivered now
+bool irq_enabled();
+
+// Installs a handler on an interrupt vector (0..255) and returns the one it replaces.
+irq_handler irq_install(int vector, irq_handler h);
+void irq_remove(int vector, irq_handler previous);
+// Raises an interrupt on a vector, from any thread; delivered when interrupts are on.
+void cpu_raise(int vector);
+
+// Port accesses bracket themselves with these, so that a handler never runs inside one.
+void cpu_port_enter();
+void cpu_port_leave();
+
+// Conventional memory below 1 MB, allocated in paragraphs of 16 bytes.
+// lowmem_alloc returns the segment, or -1 and the largest free block in paragraphs.
+long lowmem_alloc(uint32_t paragraphs, uint32_t* largest);
+void lowmem_free(long segment);
+void lowmem_read(uint32_t phys, void* dst, uint32_t count);
+void lowmem_write(uint32_t phys, const void* src, uint32_t count);

@@ -1,0 +1,4 @@
+#include "screen/helper.h"
+
+// Not built yet: the help line.
+void helper() {}

@@ -1,0 +1,12 @@
+// The mouse pointer: its arrow sprite, show and hide with the visible flag, hit tests.
+#pragma once
+#include <allegro.h>
+
+extern int Maktivan;         // 1 while the pointer is shown
+extern BITMAP* mouse_sprite; // the 32 x 32 arrow
+
+BITMAP* make_arrow();  // the arrow sprite, hot spot (1, 1); nullptr when out of memory
+void mouse_Show();
+void mouse_Hide();
+int mouse_InBox(int x1, int y1, int x2, int y2);
+void set_limit(int mode);  // 0 = the pointer stays in (0, 12)-(638, 468)
