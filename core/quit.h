@@ -2,6 +2,7 @@
 #pragma once
 
 extern int izlaz;  // 1 = leave the main loop at the end of this pass
+extern long dos_segment;  // the conventional-memory block of the recording driver, -1 = none
 
 extern const char* const FAREWELL;  // the normal exit's text, "73 de VARGO" and contacts
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -101,6 +102,11 @@ void cpu_raise(int vector) {
         pthread_kill(cpu.program_thread, irq_signal());
     else
         deliver();
+}
+
+void cpu_idle() {
+    struct timespec t = {0, 900000};
+    nanosleep(&t, nullptr);
 }
 
 void cpu_port_enter() { cpu.in_port.fetch_add(1); }

@@ -19,6 +19,9 @@ void irq_remove(int vector, irq_handler previous);
 // Raises an interrupt on a vector, from any thread; delivered when interrupts are on.
 void cpu_raise(int vector);
 
+// Gives the processor away for a moment (under 1 ms): every polling loop's pass calls it.
+void cpu_idle();
+
 // Port accesses bracket themselves with these, so that a handler never runs inside one.
 void cpu_port_enter();
 void cpu_port_leave();

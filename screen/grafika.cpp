@@ -72,3 +72,12 @@ void num_ispis(int x, int y, long broj, int znamenki, int nule, int color) {
     textout_ex(screen, font, text, x, y, color, -1);
     if (shown) mouse_Show();
 }
+
+// Not built yet: the control groups and the clock characters.
+void ispis_rx_table(int, int) {}
+void ispis_wave_table(int) {}
+void ispis_tools(int) {}
+void ispis_ikona(int) {}
+void ispis_slova(const char*, int, int) {}
+void slovohor(int, int) {}
+void slovover(int, int) {}

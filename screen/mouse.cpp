@@ -3,7 +3,7 @@
 #include "screen/grafika.h"
 
 int Maktivan = 0;
-BITMAP* mouse_sprite = nullptr;
+BITMAP* arrow_sprite = nullptr;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <allegro.h>
 
 extern int Maktivan;         // 1 while the pointer is shown
-extern BITMAP* mouse_sprite; // the 32 x 32 arrow
+extern BITMAP* arrow_sprite; // the 32 x 32 arrow
 
 BITMAP* make_arrow();  // the arrow sprite, hot spot (1, 1); nullptr when out of memory
 void mouse_Show();

@@ -1,0 +1,214 @@
+#include "core/config.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/quit.h"
+#include "platform/files.h"
+#include "screen/grafika.h"
+
+long DSP_SPEED;
+int FORCE_VESA;
+long GUSTOCA;
+long SPACEDELAY;
+long TXSPEED;
+long TXTONE;
+long PERIOD;
+int AUTORECORD;
+int LOOPRECORDING;
+int PLAYBUF;
+char MYCALL[10];
+int RECORD_SOURCE;
+int MASTER_VOLUME;
+int MASTER_CHANNEL;
+int WAVE_VOLUME;
+int WAVE_CHANNEL;
+int LINEIN_VOLUME;
+int LINEIN_CHANNEL;
+int FPU;
+int TXPort;
+long TXDelay;
+long PTTActive;
+char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
+
+namespace {
+
+const char* const INI_NAME = "kestra.ini";
+const int PIECE = 80;         // fgets buffer: pieces of at most 79 characters
+const int NUMBER_FIELD = 10;  // characters after "=" that a number may use
+const int NUMBER_CHARS = 9;   // sign and digits at most
+const int TEMPLATE_MAX = 35;  // characters of a message template
+
+enum key_kind { K_LONG, K_INT, K_BYTE, K_CALL, K_TEMPLATE };
+
+struct ini_key {
+    const char* key;
+    key_kind kind;
+    void* target;
+    long min, max;
+    const char* message;
+};
+
+// The keys in the order they are read; the first wrong one is the one reported.
+const ini_key INI_KEYS[] = {
+    {"SampleRate=", K_LONG, &DSP_SPEED, 4000, 44100, "Wrong SampleRate parameter in KESTRA.INI !"},
+    {"ForceVESA=", K_INT, &FORCE_VESA, 0, 1, "Wrong ForceVESA parameter in KESTRA.INI !"},
+    {"PixelDensity=", K_LONG, &GUSTOCA, 1000, 300000, "Wrong Density parameter in KESTRA.INI !"},
+    {"SpaceDelay=", K_LONG, &SPACEDELAY, 1, 9999, "Wrong SpaceDelay parameter in KESTRA.INI !"},
+    {"TxSpeed=", K_LONG, &TXSPEED, 100, 8500, "Wrong TxSpeed parameter in KESTRA.INI !"},
+    {"TxTone=", K_LONG, &TXTONE, 100, 8500, "Wrong TxTone parameter in KESTRA.INI !"},
+    {"Period=", K_LONG, &PERIOD, 0, 2, "Wrong Period parameter in KESTRA.INI !"},
+    {"AutoRecord=", K_INT, &AUTORECORD, 0, 15, "Wrong AutoRecord parameter in KESTRA.INI !"},
+    {"LoopRecording=", K_INT, &LOOPRECORDING, 0, 1, "Wrong LoopRecording parameter in KESTRA.INI !"},
+    {"PlayBuffer=", K_INT, &PLAYBUF, 256, 4096, "Wrong PlayBuffer parameter in KESTRA.INI !"},
+    {"MyCall=", K_CALL, MYCALL, 0, 0, "Wrong MyCall parameter in KESTRA.INI !"},
+    {"RecordSource=", K_INT, &RECORD_SOURCE, 0, 1, "Wrong RecordSource parameter in KESTRA.INI !"},
+    {"MasterVolume=", K_INT, &MASTER_VOLUME, 0, 15, "Wrong MasterVolume parameter in KESTRA.INI !"},
+    {"MasterChannel=", K_INT, &MASTER_CHANNEL, 0, 3, "Wrong MasterChannel parameter in KESTRA.INI !"},
+    {"WaveVolume=", K_INT, &WAVE_VOLUME, 0, 15, "Wrong WaveVolume parameter in KESTRA.INI !"},
+    {"WaveChannel=", K_INT, &WAVE_CHANNEL, 0, 3, "Wrong WaveChannel parameter in KESTRA.INI !"},
+    {"LineInVolume=", K_INT, &LINEIN_VOLUME, 0, 15, "Wrong LineInVolume parameter in KESTRA.INI !"},
+    {"LineInChannel=", K_INT, &LINEIN_CHANNEL, 0, 3, "Wrong LineInChannel parameter in KESTRA.INI !"},
+    {"FPU=", K_INT, &FPU, 0, 1, "Wrong FPU parameter in KESTRA.INI !"},
+    {"TXPort=", K_INT, &TXPort, 0, 6, "Wrong TXPort parameter in KESTRA.INI !"},
+    {"TXDelay=", K_LONG, &TXDelay, 0, 3000, "Wrong TXDelay parameter in KESTRA.INI !"},
+    {"PTTActive=", K_LONG, &PTTActive, 0, 1, "Wrong PTTActive parameter in KESTRA.INI !"},
+    {"WaveColorRed=", K_BYTE, &paleta[COL_WAVE].r, 0, 63, "Wrong WaveColorRed parameter in KESTRA.INI !"},
+    {"WaveColorGreen=", K_BYTE, &paleta[COL_WAVE].g, 0, 63, "Wrong WaveColorGreen parameter in KESTRA.INI !"},
+    {"WaveColorBlue=", K_BYTE, &paleta[COL_WAVE].b, 0, 63, "Wrong WaveColorBlue parameter in KESTRA.INI !"},
+    {"TX1=", K_TEMPLATE, TX1, 0, 0, "Wrong TX1 parameter in KESTRA.INI !"},
+    {"TX2=", K_TEMPLATE, TX2, 0, 0, "Wrong TX2 parameter in KESTRA.INI !"},
+    {"TX3=", K_TEMPLATE, TX3, 0, 0, "Wrong TX3 parameter in KESTRA.INI !"},
+    {"TX4=", K_TEMPLATE, TX4, 0, 0, "Wrong TX4 parameter in KESTRA.INI !"},
+    {"TX5=", K_TEMPLATE, TX5, 0, 0, "Wrong TX5 parameter in KESTRA.INI !"},
+    {"TX6=", K_TEMPLATE, TX6, 0, 0, "Wrong TX6 parameter in KESTRA.INI !"},
+};
+
+// Scans the file for the first piece that begins with `key` (case ignored) and copies
+// that piece into `piece`. Returns false when no piece does.
+bool find_key(FILE* f, const char* key, char* piece) {
+    size_t n = std::strlen(key);
+    while (std::fgets(piece, PIECE, f))
+        if (strncasecmp(piece, key, n) == 0) return true;
+    return false;
+}
+
+[[noreturn]] void no_ini_file() {
+    std::printf("\nThere is not KESTRA.INI file.\n"
+                "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
+                "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
+                "Then edit KESTRA.INI and set parameters to be best for you.\n");
+    std::exit(1);
+}
+
+// The first 10 characters after the key: blanks and tabs, then a sign and digits
+// (9 characters at most); -1 when no digit is there.
+long read_number(const char* value) {
+    char field[NUMBER_FIELD + 1];
+    std::strncpy(field, value, NUMBER_FIELD);
+    field[NUMBER_FIELD] = 0;
+    const char* p = field;
+    while (*p == ' ' || *p == '\t') p++;
+    int used = 0;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        p++;
+        used++;
+    }
+    long v = 0;
+    int digits = 0;
+    while (used < NUMBER_CHARS && std::isdigit((unsigned char)*p)) {
+        v = v * 10 + (*p++ - '0');
+        used++;
+        digits++;
+    }
+    if (!digits) return -1;
+    return negative ? -v : v;
+}
+
+void strip_line_end(char* s) {
+    s[std::strcspn(s, "\r\n")] = 0;
+}
+
+// The value of a text key, or nullptr when the key is missing.
+char* read_text(const char* key) {
+    FILE* f = dos_fopen(INI_NAME, "r");
+    if (!f) error("Cannot open KESTRA.INI file");
+    char piece[PIECE];
+    bool found = find_key(f, key, piece);
+    std::fclose(f);
+    if (!found) return nullptr;
+    char* value = strdup(piece + std::strlen(key));
+    strip_line_end(value);
+    return value;
+}
+
+// MyCall: the first 8 characters, blank-padded to 8.
+void cut_call(char* dest, const char* value) {
+    size_t n = std::strlen(value);
+    for (int i = 0; i < 8; i++) dest[i] = (size_t)i < n ? value[i] : ' ';
+    dest[8] = 0;
+}
+
+// A template ends at the first "<" within its first 35 characters, or after 35.
+void cut_template(char* dest, const char* value) {
+    int i = 0;
+    for (; i < TEMPLATE_MAX && value[i] && value[i] != '<'; i++)
+        dest[i] = (char)std::toupper((unsigned char)value[i]);
+    dest[i] = 0;
+}
+
+}  // namespace
+
+void error(const char* message) {
+    std::printf("\n\n\n%s\n", message);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+long parametar(const char* key) {
+    FILE* f = dos_fopen(INI_NAME, "r");
+    if (!f) no_ini_file();
+    char piece[PIECE];
+    bool found = find_key(f, key, piece);
+    std::fclose(f);
+    if (!found) {
+        char message[80];
+        std::snprintf(message, sizeof message, "Cannot find parameter in KESTRA.INI : %.*s",
+                      (int)std::strlen(key) - 1, key);
+        error(message);
+    }
+    return read_number(piece + std::strlen(key));
+}
+
+char* parametar_chr(const char* key) {
+    char* value = read_text(key);
+    return value ? value : strdup("not found");
+}
+
+void ucitaj_ini() {
+    for (const ini_key& k : INI_KEYS) {
+        if (k.kind == K_CALL || k.kind == K_TEMPLATE) {
+            char* value = read_text(k.key);
+            if (!value) error_hapend(k.message);
+            if (k.kind == K_CALL)
+                cut_call((char*)k.target, value);
+            else
+                cut_template((char*)k.target, value);
+            std::free(value);
+            continue;
+        }
+        long v = parametar(k.key);
+        if (v < k.min || v > k.max) error_hapend(k.message);
+        switch (k.kind) {
+        case K_LONG: *(long*)k.target = v; break;
+        case K_INT: *(int*)k.target = (int)v; break;
+        default: *(unsigned char*)k.target = (unsigned char)v; break;
+        }
+        if (k.target == &FORCE_VESA && v == 1) std::printf("%sUsing VESA graphic mode\n", con_mark());
+    }
+}

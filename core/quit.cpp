@@ -1,0 +1,120 @@
+#include "core/quit.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/buffers.h"
+#include "audio/mixer.h"
+#include "audio/record.h"
+#include "audio/sample.h"
+#include "core/loop.h"
+#include "core/tick.h"
+#include "platform/cpu.h"
+#include "platform/signals.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "screen/wave.h"
+#include "transmit/tx.h"
+
+int izlaz = 0;
+long dos_segment = -1;
+
+const char* const FAREWELL =
+    "73 de VARGO\n"
+    "Packet radio mailbox: VARGO @ VARGO.EU\n"
+    "E-mail: vargo@example.org\n"
+    "Web: http://kestra.example.org/";
+
+namespace {
+
+const char* const FAREWELL_LEAD = "73 de VARGO";
+
+bool cleaning = false;
+
+}  // namespace
+
+void error_hapend(const char* message) {
+    if (cleaning) {
+        // A failure inside the clean-up itself: say it and leave.
+        std::printf("\n\n\n%s\n", message);
+        std::exit(1);
+    }
+    cleaning = true;
+    stop_recording();
+    stop_playback();
+    stop_tx_stream();
+    PTT(0);
+    if (dos_segment >= 0) lowmem_free(dos_segment);
+    dos_segment = -1;
+    free_buffere();
+    mixer_restore();
+    std::free(tx_sinus);
+    tx_sinus = nullptr;
+    std::free(txtext);
+    txtext = nullptr;
+    if (slika1) destroy_bitmap(slika1);
+    if (slika2) destroy_bitmap(slika2);
+    slika1 = slika2 = nullptr;
+    if (mouse_driver) {
+        show_mouse(nullptr);
+        remove_mouse();
+    }
+    if (arrow_sprite) destroy_bitmap(arrow_sprite);
+    arrow_sprite = nullptr;
+    if (datafile) unload_datafile(datafile);
+    datafile = nullptr;
+    if (gfx_driver)
+        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    else if (isatty(STDOUT_FILENO))
+        std::fputs("\033[H\033[2J", stdout);  // text mode is entered anew: a clear screen
+    std::printf("\n\n\n%s\n", message);
+    std::fflush(stdout);
+    cleaning = false;
+    if (std::strncmp(message, FAREWELL_LEAD, std::strlen(FAREWELL_LEAD)) == 0) return;
+    std::exit(1);
+}
+
+void ispis_quit() {
+    button(COL_LIGHTGREY, 587, 261, 636, 271, -1);
+    textout_ex(screen, font, "QUIT", 596, 263, COL_WHITE, -1);
+}
+
+void quit() {
+    stop_tx_stream();
+    stop_playback();
+    mouse_Hide();
+    button(COL_YELLOW, 587, 261, 636, 271, 1);
+    textout_ex(screen, font, "QUIT", 597, 264, COL_BG, -1);
+    BITMAP* under = create_bitmap(172, 13);
+    if (under) blit(screen, under, 468, 273, 0, 0, 172, 13);
+    box(468, 273, 639, 285);
+    textout_ex(screen, font, "Are you sure ? (Y/N)", 474, 276, COL_WHITE, -1);
+    // Only the key is waited for; a recording goes on by its interrupts.
+    while (!keypressed()) {
+        check_signals();
+        cpu_idle();
+    }
+    kkk = readkey();
+    kuca(1);
+    if (kkk == 0x1579) izlaz = 1;
+    if (under) {
+        blit(under, screen, 0, 0, 468, 273, 172, 13);
+        destroy_bitmap(under);
+    }
+    ispis_quit();
+    ispis_wavea();
+    mouse_Show();
+}
+
+void check_signals() {
+    int sig = signal_caught();
+    if (!sig) return;
+    char message[64];
+    std::snprintf(message, sizeof message, "KESTRA stopped by signal %s.", sigabbrev_np(sig));
+    error_hapend(message);
+}
