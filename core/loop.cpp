@@ -19,6 +19,10 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
+// Placeholders until the loop's own mechanism lands.
+void ws_post(int, int) {}
+int ws_apply(int status) { return status; }
+
 // The spine of the loop: the QUIT button and Alt+X; the full tables come with the screen.
 void glavna_petlja() {
     do {

@@ -22,4 +22,9 @@ extern int tipka;        // pending buffer selection: 1..9, 0 none, -1 handled
 extern int kkk;          // the last key read: scan code * 256 + character
 extern int MSTATE_LEFT, MSTATE_RIGHT, MSTATE_MID;  // 0 up, 1 pressed now, 2 held
 
+// From the interrupt handler: bits to set and to clear in work_status. The program
+// thread applies them after its own read-modify-write, so neither change is lost.
+void ws_post(int set, int clear);
+int ws_apply(int status);  // status with the posted changes applied; clears the posts
+
 void glavna_petlja();  // runs passes until izlaz
