@@ -1,0 +1,152 @@
+# Shared helpers of the end-to-end tests: a run folder, an Xvfb display, the real binary
+# started as an operator would, keys and clicks through xdotool, screenshots, exit status.
+# Source it from a *_test.sh; KESTRA_BIN, KESTRA_FONT and KESTRA_SRC come from ctest.
+set -euo pipefail
+
+KESTRA_SRC=${KESTRA_SRC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+KESTRA_BIN=${KESTRA_BIN:-$KESTRA_SRC/build/kestra}
+KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
+
+RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
+XVFB_PID=
+KESTRA_PID=
+WID=
+STATUS=
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in out err; do [ -f "$RUN/$f" ] && { echo "--- $f:" >&2; tail -n 30 "$RUN/$f" >&2; }; done
+    exit 1
+}
+
+cleanup() {
+    [ -n "$KESTRA_PID" ] && kill -9 "$KESTRA_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    if [ -z "${KEEP_RUN:-}" ]; then rm -rf "$RUN"; else echo "run folder kept: $RUN" >&2; fi
+}
+trap cleanup EXIT
+
+# A run folder like an operator's: kestra.ini from the European template, font.dat.
+cp "$KESTRA_SRC/KESTRA.INE" "$RUN/kestra.ini"
+cp "$KESTRA_FONT" "$RUN/font.dat"
+printf 'x' > "$RUN/stdin"  # the key that answers "Press any key"
+
+# Sound output goes to a raw file instead of a card (44100 Hz, 16-bit unsigned, stereo).
+cat > "$RUN/alsa.conf" <<CONF
+pcm.!default { type file slave.pcm "null" file "$RUN/sound.raw" format "raw" }
+CONF
+
+# ini_set KEY VALUE: replaces the value of a key in kestra.ini (the key as the file spells it).
+ini_set() { sed -i "s/^$1=.*/$1=$2/" "$RUN/kestra.ini"; }
+
+start_display() {
+    local fifo="$RUN/display"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local n
+    read -r n <"$fifo"
+    export DISPLAY=":$n"
+}
+
+# start_kestra [VAR=VALUE ...]: starts the program in the run folder with the test's
+# platform settings; further environment settings may be given as arguments.
+start_kestra() {
+    [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ] || start_display
+    (
+        cd "$RUN"
+        exec env BLASTER="A220 I7 D1 T4" KESTRA_CAPTURE=silence KESTRA_MIXER=none \
+            KESTRA_COM1="log:$RUN/com1.log" KESTRA_COM2="log:$RUN/com2.log" \
+            KESTRA_LPT1="log:$RUN/lpt1.log" KESTRA_PORTLOG="$RUN/ports.log" \
+            ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$RUN/alsa.conf" "$@" \
+            "$KESTRA_BIN" <"$RUN/stdin" >"$RUN/out" 2>"$RUN/err"
+    ) &
+    KESTRA_PID=$!
+}
+
+# wait_exit [SECONDS]: waits for the program to end and sets STATUS.
+wait_exit() {
+    local limit=${1:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        if ! kill -0 "$KESTRA_PID" 2>/dev/null; then
+            set +e
+            wait "$KESTRA_PID"
+            STATUS=$?
+            set -e
+            KESTRA_PID=
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end within $limit s"
+}
+
+# wait_window: waits for the 640 x 480 window and sets WID.
+wait_window() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$KESTRA_PID" 2>/dev/null || fail "the program ended before its window opened"
+        WID=$(xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+            g=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
+            [ "$g" = "640x480" ] && echo "$w" && break
+        done) || true
+        if [ -n "$WID" ]; then
+            xdotool windowfocus --sync "$WID" 2>/dev/null || true
+            sleep 0.5  # the first screen is drawn after the mode is set
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no 640x480 window appeared"
+}
+
+# key NAME...: presses keys (xdotool key names) in the program's window.
+key() {
+    xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    xdotool key --delay 60 "$@"
+    sleep 0.3
+}
+
+# click X Y [BUTTON]: moves the pointer to window coordinates and clicks.
+click() {
+    xdotool mousemove --window "$WID" "$1" "$2"
+    sleep 0.15
+    xdotool click "${3:-1}"
+    sleep 0.3
+}
+
+# hover X Y: moves the pointer without clicking.
+hover() {
+    xdotool mousemove --window "$WID" "$1" "$2"
+    sleep 0.3
+}
+
+# shot FILE: a screenshot of the program's window.
+shot() { import -window "$WID" "$1"; }
+
+# pixel FILE X Y: "R,G,B" (0..255) of one pixel of a screenshot.
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)],%[fx:int(255*p{$2,$3}.g+.5)],%[fx:int(255*p{$2,$3}.b+.5)]" info:; }
+
+# colour N: "R,G,B" of palette entry N as the 8-bit screen shows it (6-bit DAC values scaled).
+colour() {
+    local rgb
+    case $1 in
+        0 | 11) rgb="0 0 0" ;; 1) rgb="63 63 63" ;; 2) rgb="0 63 0" ;; 3) rgb="31 31 31" ;;
+        4) rgb="48 48 48" ;; 5) rgb="63 63 32" ;; 6) rgb="15 15 15" ;; 7) rgb="63 0 0" ;;
+        8) rgb="31 63 31" ;; 9) rgb="0 47 0" ;; 10 | 12) rgb="31 31 63" ;;
+    esac
+    set -- $rgb
+    echo "$(($1 * 255 / 63)),$(($2 * 255 / 63)),$(($3 * 255 / 63))"
+}
+
+# expect_pixel FILE X Y COLOUR-INDEX [WHAT]
+expect_pixel() {
+    local got want
+    got=$(pixel "$1" "$2" "$3")
+    want=$(colour "$4")
+    [ "$got" = "$want" ] || fail "${5:-pixel} ($2, $3): got $got, want colour $4 ($want)"
+}
+
+# expect_out TEXT: the program's standard output holds the line TEXT.
+expect_out() { grep -qF -- "$1" "$RUN/out" || fail "output lacks: $1"; }
+expect_no_out() { ! grep -qF -- "$1" "$RUN/out" || fail "output should not hold: $1"; }
