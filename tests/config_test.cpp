@@ -1,0 +1,146 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/config.h"
+#include "screen/grafika.h"
+#include "tests/support.h"
+
+namespace {
+
+// Runs the reading of all keys with standard output joined to standard error, so that
+// a death test can match what the program printed.
+void read_all() {
+    dup2(2, 1);
+    ucitaj_ini();
+    std::exit(0);
+}
+
+struct rejected_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* message;
+};
+
+class ConfigRejects : public testing::TestWithParam<rejected_case> {};
+
+TEST_P(ConfigRejects, StopsWithTheFirstFailingKeysMessage) {
+    const rejected_case& c = GetParam();
+    enter_fresh_dir(ini_with(c.changes));
+    EXPECT_EXIT(read_all(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.what;
+}
+
+const rejected_case REJECTED[] = {
+    {"blank before the key", {{"SampleRate=", " SampleRate=22050"}}, "\n\n\nCannot find parameter in KESTRA.INI : SampleRate\n"},
+    {"blank before the equals sign", {{"SampleRate=", "SampleRate = 22050"}}, "Cannot find parameter in KESTRA.INI : SampleRate\n"},
+    {"only ten characters are looked at", {{"SampleRate=", "SampleRate=      22050"}}, "Wrong SampleRate parameter in KESTRA.INI !"},
+    {"period above range", {{"Period=", "Period=3"}}, "Wrong Period parameter in KESTRA.INI !"},
+    {"period negative", {{"Period=", "Period=-1"}}, "Wrong Period parameter in KESTRA.INI !"},
+    {"period not a number", {{"Period=", "Period=x"}}, "Wrong Period parameter in KESTRA.INI !"},
+    {"space delay lower bound", {{"SpaceDelay=", "SpaceDelay=0"}}, "Wrong SpaceDelay parameter in KESTRA.INI !"},
+    {"density message", {{"PixelDensity=", "PixelDensity=999"}}, "Wrong Density parameter in KESTRA.INI !"},
+    {"colour above 63", {{"WaveColorBlue=", "WaveColorBlue=64"}}, "Wrong WaveColorBlue parameter in KESTRA.INI !"},
+    {"missing text key", {{"MyCall=", ""}}, "Wrong MyCall parameter in KESTRA.INI !"},
+    {"missing template", {{"TX4=", ""}}, "Wrong TX4 parameter in KESTRA.INI !"},
+    {"missing numeric key names it", {{"PlayBuffer=", ""}}, "Cannot find parameter in KESTRA.INI : PlayBuffer\n"},
+    // A long line is read in pieces of 79 characters; its second piece counts as a line.
+    {"piece of a long line", {{"; Periods:", ";" + std::string(78, 'x') + "Period=9"}}, "Wrong Period parameter"},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, ConfigRejects, testing::ValuesIn(REJECTED),
+                         [](const auto& info) { return case_name(info.param.what); });
+
+TEST(Config, OnlyTheFirstFailingKeyIsReported) {
+    enter_fresh_dir(ini_with({{"TxTone=", "TxTone=1"}, {"Period=", "Period=7"}}));
+    EXPECT_EXIT(read_all(), testing::ExitedWithCode(1),
+                testing::AllOf(testing::HasSubstr("Wrong TxTone"), testing::Not(testing::HasSubstr("Period"))));
+}
+
+TEST(Config, MissingFilePrintsTheFourLines) {
+    enter_fresh_dir("");
+    unlink("kestra.ini");
+    EXPECT_EXIT(read_all(), testing::ExitedWithCode(1),
+                testing::HasSubstr("\nThere is not KESTRA.INI file.\n"
+                                   "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
+                                   "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
+                                   "Then edit KESTRA.INI and set parameters to be best for you.\n"));
+}
+
+TEST(Config, ReadsValuesAsTheFileGivesThem) {
+    enter_fresh_dir(ini_with({
+        {"SampleRate=", "samplerate=22050   ; rate"},
+        {"TXDelay=", "TXDelay=0"},
+        {"TxTone=", "TxTone=700\r\nTxTone=900"},
+        {"MyCall=", "MyCall=AB1C\r"},
+        {"TX1=", "TX1=cq de %m<junk"},
+        {"TX2=", "TX2=" + std::string(50, 'a')},
+        {"TX3=", "TX3=ends in blanks  <"},
+        {"WaveColorRed=", "WaveColorRed=+7"},
+    }));
+    ucitaj_ini();
+    EXPECT_EQ(DSP_SPEED, 22050);
+    EXPECT_EQ(TXDelay, 0);
+    EXPECT_EQ(TXTONE, 700);
+    EXPECT_STREQ(MYCALL, "AB1C    ");
+    EXPECT_STREQ(TX1, "CQ DE %M");
+    EXPECT_EQ(std::string(TX2), std::string(35, 'A'));
+    EXPECT_STREQ(TX3, "ENDS IN BLANKS  ");
+    EXPECT_EQ(paleta[COL_WAVE].r, 7);
+}
+
+TEST(Config, KeyOrderAndCommentsDoNotMatter) {
+    enter_fresh_dir(ini_with({}));
+    ucitaj_ini();
+    long rate = DSP_SPEED, buffer = PLAYBUF;
+    std::string call = MYCALL, tx6 = TX6;
+    // The same keys in reverse order with comments between them.
+    std::string text = ini_with({}), reversed;
+    size_t end = text.size();
+    while (end > 0) {
+        size_t start = text.rfind('\n', end - 2);
+        start = start == std::string::npos ? 0 : start + 1;
+        reversed += "; comment\n" + text.substr(start, end - start);
+        end = start;
+    }
+    enter_fresh_dir(reversed);
+    ucitaj_ini();
+    EXPECT_EQ(DSP_SPEED, rate);
+    EXPECT_EQ(PLAYBUF, buffer);
+    EXPECT_EQ(MYCALL, call);
+    EXPECT_EQ(TX6, tx6);
+}
+
+TEST(Config, EmptyTextValues) {
+    enter_fresh_dir(ini_with({{"MyCall=", "MyCall="}, {"TX5=", "TX5="}}));
+    ucitaj_ini();
+    EXPECT_STREQ(MYCALL, "        ");
+    EXPECT_STREQ(TX5, "");
+}
+
+TEST(Config, ForceVesaIsAnnounced) {
+    enter_fresh_dir(ini_with({{"ForceVESA=", "ForceVESA=1"}}));
+    EXPECT_EXIT(read_all(), testing::ExitedWithCode(0), testing::HasSubstr("Using VESA graphic mode\n"));
+}
+
+TEST(Config, TextReaderSaysNotFound) {
+    enter_fresh_dir(ini_with({}));
+    char* value = parametar_chr("NoSuchKey=");
+    EXPECT_STREQ(value, "not found");
+    std::free(value);
+    value = parametar_chr("mycall=");
+    EXPECT_STREQ(value, "N0CALL");
+    std::free(value);
+}
+
+TEST(Config, NumberReaderGivesMinusOneForNoNumber) {
+    enter_fresh_dir("A=   \nB=- 5\nC=+12x\nD=1234567890\n");
+    EXPECT_EQ(parametar("A="), -1);
+    EXPECT_EQ(parametar("B="), -1);
+    EXPECT_EQ(parametar("C="), 12);
+    EXPECT_EQ(parametar("D="), 123456789);  // nine characters at most
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Shared fixtures of the unit tests: a fresh working folder with a kestra.ini.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// The European template with some keys' lines replaced ("Key=" -> whole new line, or
+// "" to drop the line).
+std::string ini_with(const std::vector<std::pair<std::string, std::string>>& changes);
+// Makes a fresh folder the current directory and writes kestra.ini into it.
+void enter_fresh_dir(const std::string& ini);
+// Reads the defaults of the template into the settings (as a valid start would).
+void load_template_settings();
+// A test name from a case's description: letters and digits, the rest as "_".
+std::string case_name(const std::string& what);
