@@ -78,7 +78,8 @@ int main() {
     const char* m = con_mark();
     set_uformat(U_ASCII);
     if (allegro_init() != 0) {
-        std::printf("Cannot initialise the graphics library: %s\n", allegro_error);
+        std::printf("Cannot initialise the graphics library%s%s: KESTRA needs an X display (DISPLAY).\n",
+                    *allegro_error ? ": " : "", allegro_error);
         return 1;
     }
     install_keyboard();

@@ -49,17 +49,26 @@ start_display() {
     export DISPLAY=":$n"
 }
 
-# start_kestra [VAR=VALUE ...]: starts the program in the run folder with the test's
-# platform settings; further environment settings may be given as arguments.
+# start_kestra [VAR=VALUE ...] [-VAR ...]: starts the program in the run folder with the
+# test's platform settings; VAR=VALUE adds or overrides a setting, -VAR leaves VAR unset.
 start_kestra() {
     [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ] || start_display
+    local settings=(BLASTER="A220 I7 D1 T4" KESTRA_CAPTURE=silence KESTRA_MIXER=none
+        KESTRA_COM1="log:$RUN/com1.log" KESTRA_COM2="log:$RUN/com2.log"
+        KESTRA_LPT1="log:$RUN/lpt1.log" KESTRA_PORTLOG="$RUN/ports.log"
+        ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$RUN/alsa.conf")
+    local unset=() a
+    for a in "$@"; do
+        case $a in
+            -*) unset+=(-u "${a#-}"); settings=("${settings[@]/#${a#-}=*/}") ;;
+            *) settings+=("$a") ;;
+        esac
+    done
+    local clean=()
+    for a in "${settings[@]}"; do [ -n "$a" ] && clean+=("$a"); done
     (
         cd "$RUN"
-        exec env BLASTER="A220 I7 D1 T4" KESTRA_CAPTURE=silence KESTRA_MIXER=none \
-            KESTRA_COM1="log:$RUN/com1.log" KESTRA_COM2="log:$RUN/com2.log" \
-            KESTRA_LPT1="log:$RUN/lpt1.log" KESTRA_PORTLOG="$RUN/ports.log" \
-            ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$RUN/alsa.conf" "$@" \
-            "$KESTRA_BIN" <"$RUN/stdin" >"$RUN/out" 2>"$RUN/err"
+        exec env "${unset[@]}" "${clean[@]}" "$KESTRA_BIN" <"$RUN/stdin" >"$RUN/out" 2>"$RUN/err"
     ) &
     KESTRA_PID=$!
 }
@@ -150,3 +159,11 @@ expect_pixel() {
 # expect_out TEXT: the program's standard output holds the line TEXT.
 expect_out() { grep -qF -- "$1" "$RUN/out" || fail "output lacks: $1"; }
 expect_no_out() { ! grep -qF -- "$1" "$RUN/out" || fail "output should not hold: $1"; }
+
+# count_colour FILE X Y W H COLOUR-INDEX: how many pixels of the region show the colour.
+count_colour() {
+    local want
+    want=$(colour "$6")
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+        awk -v w="$want" 'NR > 1 { split($2, a, /[(),]/); if (a[2] "," a[3] "," a[4] == w) n++ } END { print n + 0 }'
+}
