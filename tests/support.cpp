@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -28,9 +29,26 @@ std::string ini_with(const std::vector<std::pair<std::string, std::string>>& cha
     return out.str();
 }
 
+namespace {
+
+std::string current_dir;  // the folder made by the last enter_fresh_dir
+
+void remove_current_dir() {
+    if (current_dir.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(current_dir, ignored);
+    current_dir.clear();
+}
+
+}  // namespace
+
 void enter_fresh_dir(const std::string& ini) {
+    static bool registered = !std::atexit(remove_current_dir);
+    (void)registered;
     char dir[] = "/tmp/kestra-unit.XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    remove_current_dir();
+    current_dir = dir;
     std::ofstream(std::string(dir) + "/kestra.ini") << ini;
 }
 
