@@ -116,11 +116,14 @@ key() {
     sleep 0.3
 }
 
-# click X Y [BUTTON]: moves the pointer to window coordinates and clicks.
+# click X Y [BUTTON]: moves the pointer to window coordinates and clicks, holding the
+# button for a tenth of a second as a hand does.
 click() {
     xdotool mousemove --window "$WID" "$1" "$2"
     sleep 0.15
-    xdotool click "${3:-1}"
+    xdotool mousedown "${3:-1}"
+    sleep 0.1
+    xdotool mouseup "${3:-1}"
     sleep 0.3
 }
 
@@ -136,7 +139,8 @@ shot() { import -window "$WID" "$1"; }
 # pixel FILE X Y: "R,G,B" (0..255) of one pixel of a screenshot.
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)],%[fx:int(255*p{$2,$3}.g+.5)],%[fx:int(255*p{$2,$3}.b+.5)]" info:; }
 
-# colour N: "R,G,B" of palette entry N as the 8-bit screen shows it (6-bit DAC values scaled).
+# colour N: "R,G,B" of palette entry N as the screen shows it: the library widens the
+# 6-bit DAC values to 8 bits as 4v + v/16.
 colour() {
     local rgb
     case $1 in
@@ -145,7 +149,7 @@ colour() {
         8) rgb="31 63 31" ;; 9) rgb="0 47 0" ;; 10 | 12) rgb="31 31 63" ;;
     esac
     set -- $rgb
-    echo "$(($1 * 255 / 63)),$(($2 * 255 / 63)),$(($3 * 255 / 63))"
+    echo "$(($1 * 4 + $1 / 16)),$(($2 * 4 + $2 / 16)),$(($3 * 4 + $3 / 16))"
 }
 
 # expect_pixel FILE X Y COLOUR-INDEX [WHAT]
