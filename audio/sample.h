@@ -1,23 +1,42 @@
-// Playback of the active buffer through the library's audio stream, slowed down by an
-// integer factor and shifted in pitch, with the speed, tone and decode-speed controls.
+// Playback of the active buffer through the library's audio stream, slowed down or sped
+// up by an integer factor and shifted in pitch by a sine (ring modulation), with the
+// "Play speed", "Play tone" and (inert) "Dcode spd." controls.
 #pragma once
 #include <allegro.h>
 
-extern AUDIOSTREAM* playback_stream;  // exists from PLAY or PICK to their stop
-extern int speed, onspeed;            // playback speed step and its on/off
-extern int tone, ontone;              // playback tone step and its on/off
-extern int cwspeed;                   // decode speed (inert)
+const int MNOZ_SIZE = 5000;  // entries of the sine table; 736 is the most any setting needs
 
-int play(int status);   // status with 0x004 set; returns the new work_status
-int range(int status);  // status with 0x020 set; returns the new work_status
+extern AUDIOSTREAM* playback_stream;  // exists from PLAY or PICK to their stop
+extern int speed;                     // -179..3: >= 0 plays speed+1 times faster, < 0 |speed|+1 times slower
+extern int onspeed;                   // 1 = the speed setting applies, 0 = normal speed
+extern int tone;                      // 0..62: sine of about 60*tone Hz, 0 = no shift
+extern int ontone;                    // 1 = the tone shift applies
+extern int vspeed;                    // |speed|, taken at the start of every stream buffer
+extern double mnozitelj[MNOZ_SIZE];   // one period of the modulating sine
+extern int mnoz_ima;                  // valid entries of mnozitelj: the sine period, samples
+extern int mnoz_brojac;               // read index into mnozitelj, never reset
+extern int cwspeed;                   // decode speed setting (inert)
+
+int play(int status);   // status with 0x004 set; plays the active buffer from sample 0
+int range(int status);  // status with 0x020 set; plays it from the pick pointer
 void stop_playback();   // stops and forgets the playback stream if it exists
-void puni_playback(unsigned char* out);  // fills PLAYBUF samples
+void puni_playback(unsigned char* out);  // fills PLAYBUF samples of one stream buffer
+// Restart after a change of speed, tone or their switches: a running playback starts
+// again from its start position. Returns the new work_status.
+int restart_playback(int status);
 int speed_left(int value);
 int speed_right(int value);
-int speed_somewhere();
+int speed_somewhere();  // drags the knob; speed follows at once
 int tone_left(int value);
 int tone_right(int value);
 int tone_somewhere();
-void ispis_speed(int value, int look);  // look 8 = pressed, 0 = normal
-void ispis_tone(int value, int look);
-void ispis_cwspeed(int value, int look);
+void speed_toggle();    // onspeed flipped, drawn pressed for 100 ms
+void tone_toggle();     // the same for ontone
+void toggle_effects();  // both, as the right or middle button does
+// flags: 1 "<" pressed, 2 ">" pressed, 4 knob pressed, 8 switch (or GO) pressed, 0 released.
+// ispis_tone also rebuilds the sine table for a tone other than 0.
+void ispis_speed(int value, int flags);
+void ispis_tone(int value, int flags);
+void ispis_cwspeed(int value, int flags);
+int fft(int status);     // not available: redraws the transport buttons, returns status
+int decode(int status);  // the same

@@ -1,11 +1,244 @@
 #include "core/tick.h"
 
+#include <allegro.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/buffers.h"
+#include "audio/record.h"
+#include "audio/sample.h"
+#include "audio/sb.h"
+#include "core/config.h"
+#include "core/loop.h"
+#include "core/quit.h"
+#include "platform/cpu.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "screen/wave.h"
+#include "transmit/send.h"
+#include "transmit/tx.h"
+
 char STARTPERIOD[4] = "000";
 char date1[14] = "00. xxx 0000";
 char date2[14] = "00. xxx 0000";
 char time1[10] = "00:00:00";
 char time2[10] = "--.--.--";
+int oldplaypointer = 0;
+int oldrecpointer = 0;
+int32_t oldposition = 0;
+std::time_t fixed_clock = 0;
 
-// Not built yet: the clock and the period boundaries.
-void kuca(int) {}
-void ispis_vremena(int) {}
+namespace {
+
+const int KEY_CTRL_INSERT = 0x5202;
+const int KEY_R = 0x1372;
+const int DATE_CHARS = 12, TIME_CHARS = 8;
+
+// Position strip under the waveform and the read-out of the current position.
+const int BAR_X1 = 151, BAR_Y1 = 192, BAR_X2 = 637, BAR_Y2 = 198;
+const int BAR_STEPS = 485;  // columns 152..636 that a bar can reach
+const int CENTRE_Y = 115, CENTRE_X2 = 639;
+const int POS_X = 186, POS_Y = 202, POS_X2 = 242, POS_Y2 = 209;
+// The clock: eight seven-segment cells of 48 x 41 pixels.
+const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
+const int DATE_X = 540, DATE_X2 = 639, DATE_Y2 = 10;
+
+// Reads the local time (or the tests' fixed time) into date1 and time1 from the
+// standard text "Www Mmm dd hh:mm:ss yyyy".
+void read_clock() {
+    std::time_t now = fixed_clock ? fixed_clock : std::time(nullptr);
+    std::tm t;
+    char text[32];
+    localtime_r(&now, &t);
+    asctime_r(&t, text);
+    std::memcpy(date1, text + 8, 2);
+    std::memcpy(date1 + 4, text + 4, 3);
+    std::memcpy(date1 + 8, text + 20, 4);
+    std::memcpy(time1, text + 11, 2);
+    std::memcpy(time1 + 3, text + 14, 2);
+    std::memcpy(time1 + 6, text + 17, 2);
+}
+
+void copy_period_digits() {
+    STARTPERIOD[0] = time1[4];
+    STARTPERIOD[1] = time1[6];
+    STARTPERIOD[2] = time1[7];
+}
+
+// Boundaries come from the minute-units and second digits of the clock, n = 0..959.
+// 1.0-minute periods: every change of the minute-units digit.
+// 2.5-minute periods, a 10-minute grid of four periods, with p where the activity began:
+//   [0:00 .. 2:29] -> 2:30 -> [2:30 .. 4:59] -> 5:00 -> [5:00 .. 7:29] -> 7:30 -> [7:30 .. 9:59] -> 0:00
+bool period_boundary() {
+    if (PERIOD == 1) return time1[4] != STARTPERIOD[0];
+    int n = (time1[4] - '0') * 100 + (time1[6] - '0') * 10 + (time1[7] - '0');
+    int p = std::atoi(STARTPERIOD);
+    return (p <= 229 && n >= 230) || (p <= 499 && n >= 500) || (p <= 729 && n >= 730) ||
+           (p >= 730 && n <= 729);
+}
+
+void stop_all() {
+    stop_tx_stream();
+    stopsend();
+    stop_playback();
+    work_status = ws_apply(stop(work_status | WS_ENDED));
+}
+
+// What a boundary ends and starts, the first case that applies:
+//   a recording      -> stop it; send the automatic message, if any
+//   transmit or play -> AutoRecord on: queue "r" (recording ends them); else stop all
+//   nothing running  -> send the automatic message; else with AutoRecord queue "r"
+void at_boundary() {
+    if (work_status & WS_RECORDING) {
+        stop_recording();
+        stop_all();
+        if (TXNEXT != 0) send(TXNEXT - 1);
+    } else if (work_status & (WS_TRANSMITTING | WS_PLAYING | WS_PICKPLAY)) {
+        if (AUTORECORD)
+            key_queue(KEY_R);
+        else
+            stop_all();
+    } else {
+        stop_recording();
+        stop_all();
+        if (TXNEXT != 0)
+            send(TXNEXT - 1);
+        else if (AUTORECORD)
+            key_queue(KEY_R);
+    }
+}
+
+// The strip shows `colour` from x = 152 to 151 + x and the background elsewhere.
+void position_bar(int x, int colour) {
+    vline(screen, BAR_X1, BAR_Y1, BAR_Y2, COL_BG);
+    if (x > 0) rectfill(screen, BAR_X1 + 1, BAR_Y1, BAR_X1 + x, BAR_Y2, colour);
+    if (BAR_X1 + x < BAR_X2) rectfill(screen, BAR_X1 + x + 1, BAR_Y1, BAR_X2, BAR_Y2, COL_BG);
+}
+
+void position_readout(uint32_t position) {
+    rectfill(screen, POS_X, POS_Y, POS_X2, POS_Y2, COL_BG);
+    num_ispis(POS_X, POS_Y, position, 7, 1, COL_WHITE);
+}
+
+int bar_length(uint32_t position) { return (int)(BAR_STEPS * position / main_lenght); }
+
+// What is heard now lies two stream buffers of output behind the read position.
+void show_play_position(int maska) {
+    uint32_t lag = speed != 0 ? (uint32_t)(2 * PLAYBUF / std::abs(speed)) : (uint32_t)(2 * PLAYBUF);
+    uint32_t q = (buf_pos1 + main_lenght - lag) % main_lenght;
+    mouse_Hide();
+    position_readout(q);
+    if (!(maska & 1)) return;
+    int x = bar_length(q);
+    position_bar(x, COL_DARKGREEN);
+    oldplaypointer = BAR_X1 + x;
+    hline(screen, BAR_X1, CENTRE_Y, CENTRE_X2, COL_WHITE);
+    if (x > 5) {
+        hline(screen, BAR_X1 - 5 + x, CENTRE_Y, BAR_X1 + 5 + x, COL_BG);
+        putpixel(screen, BAR_X1 + x, CENTRE_Y, COL_YELLOW);
+    }
+}
+
+void refill_streams(int maska) {
+    if ((work_status & WS_TRANSMITTING) && tx_stream) {
+        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_stream);
+        if (out) {
+            puni_tx_signal(out);
+            free_audio_stream_buffer(tx_stream);
+        }
+    }
+    if ((work_status & (WS_PLAYING | WS_PICKPLAY)) && playback_stream) {
+        unsigned char* out = (unsigned char*)get_audio_stream_buffer(playback_stream);
+        if (out) {
+            puni_playback(out);
+            free_audio_stream_buffer(playback_stream);
+            if (!(maska & 2)) show_play_position(maska);
+        }
+    }
+}
+
+// While recording: the read-out, the red bar and the newest samples of the waveform.
+// A driver found idle also ends a recording whose position has not moved (a playback
+// start stops the card but hands back its status with the recording bit still set).
+void recording_progress(int maska) {
+    if (!(work_status & WS_RECORDING) || (maska & 2)) return;
+    uint32_t p = main_lenght - sb_curlength.load();
+    bool idle = !sb_dma_active.load();
+    if (p == (uint32_t)oldposition && !idle) return;
+    mouse_Hide();
+    if (idle) {
+        work_status = ws_apply(stop((work_status & ~WS_RECORDING) | WS_ENDED));
+        ispis_wavea();
+        mouse_Hide();
+    }
+    position_readout(p);
+    int x = bar_length(p);
+    position_bar(x, COL_RED);
+    oldrecpointer = BAR_X1 + x;
+    ispis_wavea2((long)p - 2 * PLAYBUF, (long)p - PLAYBUF - 1);
+    oldposition = (int32_t)p;
+}
+
+}  // namespace
+
+void ispis_vremena(int flag) {
+    read_clock();
+    if (std::memcmp(date1, date2, DATE_CHARS) != 0) {
+        std::memcpy(date2, date1, DATE_CHARS);
+        mouse_Hide();
+        rectfill(screen, DATE_X, 0, DATE_X2, DATE_Y2, COL_BG);
+        textout_ex(screen, font, date1, DATE_X, 0, COL_WHITE, -1);
+    }
+    if (std::memcmp(time1, time2, TIME_CHARS) == 0) return;
+    if (flag) {
+        mouse_Hide();
+        for (int i = 0; i < TIME_CHARS; i++) {
+            int x = CELL_X + CELL_STEP * i;
+            if (time1[i] != time2[i]) rectfill(screen, x, CELL_Y, x + CELL_W, CELL_Y + CELL_H, COL_BG);
+        }
+        for (int i = 0; i < TIME_CHARS; i++)
+            if (time1[i] != time2[i]) ispis_slova(time1 + i, CELL_X + CELL_STEP * i, CELL_Y);
+    }
+    std::memcpy(time2, time1, TIME_CHARS);
+}
+
+void set_startperiod() {
+    read_clock();
+    copy_period_digits();
+}
+
+void kuca(int maska) {
+    finish_recording();
+    int shown = Maktivan;
+    if (kkk == KEY_CTRL_INSERT) {
+        // No message and no error path: a file that cannot be written is simply missing.
+        mouse_Hide();
+        get_palette(pal);
+        save_bitmap(dos_path("screen.bmp").c_str(), screen, pal);
+        kkk = 0;
+    }
+    ispis_vremena(maska & 1);
+    if (PERIOD != 0 && period_boundary()) {
+        copy_period_digits();
+        at_boundary();
+    }
+    refill_streams(maska);
+    recording_progress(maska);
+    if (shown)
+        mouse_Show();
+    else
+        mouse_Hide();
+}
+
+void wait_ticking(int ms, int maska) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        kuca(maska);
+        cpu_idle();
+        check_signals();
+    }
+}

@@ -1,9 +1,20 @@
 // The periodic tick: screenshot, clock, period boundaries and what starts or ends there,
-// the stream refills and the position read-outs. Run by every loop that waits.
+// the stream refills and the position read-outs. Run by every loop that waits, so that
+// recording, playback, transmission and the clock go on under every dialog.
 #pragma once
+#include <cstdint>
+#include <ctime>
 
-extern char STARTPERIOD[4];  // minute-units and second digits when the activity began
-extern char date1[14], date2[14], time1[10], time2[10];
+extern char STARTPERIOD[4];        // minute-units and second digits when the activity began
+extern char date1[14], date2[14];  // "dd. Mmm yyyy" as read / as last drawn
+extern char time1[10], time2[10];  // "hh:mm:ss" as read / as last drawn
+extern int oldplaypointer;         // screen x of the play bar's right end as last drawn, 0 = none
+extern int oldrecpointer;          // the same for the record bar
+extern int32_t oldposition;        // recording position at the last waveform update, samples
+extern std::time_t fixed_clock;    // tests: the time the clock shows; 0 = the local wall clock
 
-void kuca(int maska);  // bit 1 main screen visible, bit 2 waveform covered
-void ispis_vremena(int flag);
+void kuca(int maska);          // bit 1 main screen visible, bit 2 waveform covered
+void ispis_vremena(int flag);  // reads the clock, redraws the date and (flag != 0) the digits
+void set_startperiod();        // the period reference becomes the clock's digits now
+// Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
+void wait_ticking(int ms, int maska);
