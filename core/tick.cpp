@@ -81,11 +81,13 @@ bool period_boundary() {
            (p >= 730 && n <= 729);
 }
 
+// The playing bits go with the playback stream, so that the next boundary finds the
+// station idle rather than playing in silence.
 void stop_all() {
     stop_tx_stream();
     stopsend();
     stop_playback();
-    work_status = ws_apply(stop(work_status | WS_ENDED));
+    work_status = ws_apply(stop((work_status & ~(WS_PLAYING | WS_PICKPLAY)) | WS_ENDED));
 }
 
 // What a boundary ends and starts, the first case that applies:

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/buffers.h"
+#include "audio/sample.h"
+#include "audio/sb.h"
+#include "core/config.h"
+#include "core/loop.h"
+#include "core/tick.h"
+#include "screen/grafika.h"
+#include "tests/support.h"
+#include "transmit/tx.h"
+
+// Headless Allegro for the drawing, key and stream tests: the system driver "none" with
+// a do-nothing keyboard and timer (install_keyboard needs both), the null sound driver
+// (a stream hands out its first few buffers, two of 4096 samples, and no more) and a
+// 640 x 480 8-bit memory bitmap as the screen. Shared with sample_test.cpp.
+namespace {
+
+int driver_ok() { return 0; }
+void driver_nop() {}
+void rest_sleep(unsigned int ms, void (*)()) {
+    timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
+    nanosleep(&t, nullptr);
+}
+void* mutex_new() { return new std::recursive_mutex; }
+void mutex_delete(void* m) { delete (std::recursive_mutex*)m; }
+void mutex_lock(void* m) { ((std::recursive_mutex*)m)->lock(); }
+void mutex_unlock(void* m) { ((std::recursive_mutex*)m)->unlock(); }
+
+KEYBOARD_DRIVER keyboard_none = {1, "", "", "none", TRUE, driver_ok, driver_nop, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr};
+_DRIVER_INFO keyboard_list[] = {{1, &keyboard_none, TRUE}, {0, nullptr, 0}};
+_DRIVER_INFO* keyboard_drivers() { return keyboard_list; }
+TIMER_DRIVER timer_none = {1, "", "", "none", driver_ok, driver_nop, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, rest_sleep};
+_DRIVER_INFO timer_list[] = {{1, &timer_none, TRUE}, {0, nullptr, 0}};
+_DRIVER_INFO* timer_drivers() { return timer_list; }
+
+}  // namespace
+
+void start_headless_allegro() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    set_uformat(U_ASCII);
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) std::abort();
+    system_driver->keyboard_drivers = keyboard_drivers;
+    system_driver->timer_drivers = timer_drivers;
+    system_driver->create_mutex = mutex_new;
+    system_driver->destroy_mutex = mutex_delete;
+    system_driver->lock_mutex = mutex_lock;
+    system_driver->unlock_mutex = mutex_unlock;
+    if (install_keyboard() != 0 || install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) std::abort();
+    screen = create_bitmap_ex(8, 640, 480);
+    setenv("BLASTER", "A220 I7 D1 T4", 1);
+}
+
+namespace {
+
+std::time_t at(int h, int m, int s) {
+    std::tm t{};
+    t.tm_year = 98;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::string hms(std::time_t t) {
+    std::tm tm;
+    localtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+    return text;
+}
+
+// Key codes waiting in the keyboard buffer, read out.
+std::vector<int> queued_keys() {
+    std::vector<int> keys;
+    while (keypressed()) keys.push_back(readkey());
+    return keys;
+}
+
+const int KEY_R = 0x1372;
+
+class Tick : public testing::Test {
+protected:
+    void SetUp() override {
+        start_headless_allegro();
+        load_template_settings();
+        ASSERT_TRUE(alociraj_buffere());
+        ocisti_buffere();
+        PERIOD = 0;
+        AUTORECORD = 0;
+        change_mainlenght();
+        work_status = WS_NO_FFT | WS_NO_DECODE;
+        std::strcpy(STARTPERIOD, "000");
+        std::strcpy(date2, "00. xxx 0000");
+        std::strcpy(time2, "--.--.--");
+        oldposition = oldplaypointer = oldrecpointer = 0;
+        kkk = 0;
+        speed = tone = 0;
+        onspeed = ontone = 1;
+        TXNEXT = 0;
+        sb_dma_active = 0;
+        sb_curlength = 0;
+        clear_keybuf();
+        clear_to_color(screen, COL_BG);
+        fixed_clock = at(12, 30, 30);
+    }
+    void TearDown() override {
+        stop_playback();
+        stop_tx_stream();
+        fixed_clock = 0;
+        free_buffere();
+    }
+    // The clock jumps to h:m:s and one tick runs.
+    void tick_at(int h, int m, int s, int maska = 1) {
+        fixed_clock = at(h, m, s);
+        kuca(maska);
+    }
+};
+
+// Boundaries over a walk of the clock second by second, seen as changes of the period
+// reference; with AutoRecord off and nothing running, a boundary starts nothing.
+struct walk_case {
+    const char* what;
+    int period;
+    std::time_t from, to;
+    std::vector<std::string> boundaries;
+};
+
+class TickBoundaries : public Tick, public testing::WithParamInterface<walk_case> {};
+
+TEST_P(TickBoundaries, FallOnTheGrid) {
+    const walk_case& c = GetParam();
+    PERIOD = c.period;
+    AUTORECORD = 0;
+    fixed_clock = c.from;
+    set_startperiod();
+    std::vector<std::string> seen;
+    for (std::time_t t = c.from + 1; t <= c.to; t++) {
+        std::string before = STARTPERIOD;
+        fixed_clock = t;
+        kuca(1);
+        if (before != STARTPERIOD) seen.push_back(hms(t));
+    }
+    EXPECT_EQ(seen, c.boundaries);
+    EXPECT_TRUE(queued_keys().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, TickBoundaries,
+    testing::Values(
+        walk_case{"2.5 min begun at 12:31:10", 2, at(12, 31, 10), at(12, 43, 0),
+                  {"12:32:30", "12:35:00", "12:37:30", "12:40:00", "12:42:30"}},
+        walk_case{"2.5 min begun at 12:38:00", 2, at(12, 38, 0), at(12, 41, 0), {"12:40:00"}},
+        walk_case{"1.0 min across the hour", 1, at(12, 57, 30), at(13, 1, 30),
+                  {"12:58:00", "12:59:00", "13:00:00", "13:01:00"}},
+        walk_case{"periods off", 0, at(12, 57, 30), at(13, 12, 0), {}}),
+    [](const auto& info) { return case_name(info.param.what); });
+
+// The first tick after start-up compares with "000": a boundary unless the clock still
+// lies in the first period of its grid; it takes the idle case, so AutoRecord records.
+struct first_case {
+    const char* what;
+    int period;
+    std::time_t clock;
+    const char* reference;  // STARTPERIOD after the tick
+};
+
+class TickFirst : public Tick, public testing::WithParamInterface<first_case> {};
+
+TEST_P(TickFirst, AfterStartUp) {
+    const first_case& c = GetParam();
+    PERIOD = c.period;
+    AUTORECORD = 1;
+    fixed_clock = c.clock;
+    kuca(1);
+    bool boundary = std::strcmp(c.reference, "000") != 0;
+    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KEY_R} : std::vector<int>{});
+    EXPECT_STREQ(STARTPERIOD, c.reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, TickFirst,
+    testing::Values(first_case{"1.0 min in minute 5", 1, at(12, 35, 20), "520"},
+                    first_case{"1.0 min in minute 0", 1, at(12, 30, 20), "000"},
+                    first_case{"2.5 min at 2:29", 2, at(12, 32, 29), "000"},
+                    first_case{"2.5 min at 2:30", 2, at(12, 32, 30), "230"},
+                    first_case{"2.5 min at 9:59", 2, at(12, 39, 59), "959"},
+                    first_case{"periods off", 0, at(12, 35, 20), "000"}),
+    [](const auto& info) { return case_name(info.param.what); });
+
+// Automatic operation: at each boundary of 1.0-minute periods the state is set as the
+// period before left it (the recording and transmit modules are stood in for), and the
+// tick's choice is read from the key queue and from the streams it stops or leaves.
+enum state { IDLE, RECORDING, TRANSMITTING, PLAYING };
+
+struct step {
+    state running;
+    bool queues_r;      // "r" queued for the main loop
+    bool keeps_stream;  // the transmit or playback stream survives the boundary
+};
+
+struct auto_case {
+    const char* what;
+    int txnext, autorecord;
+    std::vector<step> steps;
+};
+
+class TickAutomatic : public Tick, public testing::WithParamInterface<auto_case> {
+protected:
+    void enter(state s) {
+        stop_playback();
+        stop_tx_stream();
+        work_status = WS_NO_FFT | WS_NO_DECODE;
+        sb_dma_active = 0;
+        if (s == RECORDING) {
+            work_status |= WS_RECORDING;
+            sb_dma_active = 1;
+            sb_curlength = main_lenght - PLAYBUF;
+        } else if (s == TRANSMITTING) {
+            work_status |= WS_TRANSMITTING;
+            tx_stream = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
+        } else if (s == PLAYING) {
+            work_status = play(work_status | WS_PLAYING);
+        }
+    }
+};
+
+TEST_P(TickAutomatic, ActsOncePerBoundary) {
+    const auto_case& c = GetParam();
+    PERIOD = 1;
+    TXNEXT = c.txnext;
+    AUTORECORD = c.autorecord;
+    tick_at(12, 30, 30);
+    int minute = 31;
+    for (const step& s : c.steps) {
+        SCOPED_TRACE(testing::Message() << "boundary at 12:" << minute << ", state " << s.running);
+        enter(s.running);
+        tick_at(12, minute, 0);
+        tick_at(12, minute, 1);
+        tick_at(12, minute, 59);
+        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KEY_R} : std::vector<int>{});
+        if (s.running == TRANSMITTING) {
+            EXPECT_EQ(tx_stream != nullptr, s.keeps_stream);
+        } else if (s.running == PLAYING) {
+            EXPECT_EQ(playback_stream != nullptr, s.keeps_stream);
+            EXPECT_EQ((work_status & WS_PLAYING) != 0, s.keeps_stream);
+        }
+        minute++;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TickAutomatic,
+    testing::Values(
+        // a -> send, b -> "r": receive and transmit alternate
+        auto_case{"message set AutoRecord on", 3, 1,
+                  {{RECORDING, false, false}, {TRANSMITTING, true, true}, {RECORDING, false, false},
+                   {PLAYING, true, true}}},
+        // b -> stop all, c -> send: transmit and idle alternate
+        auto_case{"message set AutoRecord off", 3, 0,
+                  {{TRANSMITTING, false, false}, {IDLE, false, false}, {PLAYING, false, false}, {IDLE, false, false}}},
+        // a -> stop, d -> "r": receive and idle alternate
+        auto_case{"no message AutoRecord on", 0, 1,
+                  {{RECORDING, false, false}, {IDLE, true, false}, {RECORDING, false, false}, {IDLE, true, false}}},
+        // each boundary stops what runs, nothing starts
+        auto_case{"no message AutoRecord off", 0, 0,
+                  {{RECORDING, false, false}, {PLAYING, false, false}, {TRANSMITTING, false, false},
+                   {IDLE, false, false}}}),
+    [](const auto& info) { return case_name(info.param.what); });
+
+// The QUIT prompt stops both streams, keeps the status bits and runs no tick while it
+// waits; boundaries that passed meanwhile are acted on at the next tick, once, and the
+// refills leave the streams that are gone alone.
+TEST_F(Tick, BoundaryDuringQuitPromptIsActedOnOnce) {
+    for (int autorecord : {1, 0}) {
+        SCOPED_TRACE(autorecord ? "AutoRecord on" : "AutoRecord off");
+        PERIOD = 1;
+        AUTORECORD = autorecord;
+        work_status = WS_NO_FFT | WS_NO_DECODE;
+        tick_at(12, 30, 50);
+        work_status = play(work_status | WS_PLAYING);
+        tick_at(12, 30, 51);
+        stop_playback();
+        uint32_t position = buf_pos1;
+        tick_at(12, 33, 10);
+        tick_at(12, 33, 11);
+        tick_at(12, 33, 40);
+        EXPECT_EQ(buf_pos1, position);
+        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KEY_R} : std::vector<int>{});
+        EXPECT_STREQ(STARTPERIOD, "310");
+        EXPECT_EQ((work_status & WS_PLAYING) != 0, autorecord == 1);
+    }
+}
+
+// The clock's cells as a reference draws them: cleared, then the character.
+void draw_reference_cell(BITMAP* ref, int i, char c) {
+    BITMAP* shown = screen;
+    screen = ref;
+    int x = 174 + 48 * i;
+    rectfill(screen, x, 227, x + 48, 268, COL_BG);
+    char text[2] = {c, 0};
+    ispis_slova(text, x, 227);
+    screen = shown;
+}
+
+bool same_area(BITMAP* a, BITMAP* b, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++)
+            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
+    return true;
+}
+
+const int MARK = COL_RED;  // paint under the clock that a redrawn cell replaces
+
+TEST_F(Tick, ClockDrawsAllCellsFirstThenOnlyChangedOnes) {
+    BITMAP* ref = create_bitmap_ex(8, 640, 480);
+    clear_to_color(ref, MARK);
+    rectfill(screen, 150, 222, 580, 274, MARK);
+    tick_at(12, 31, 59);
+    EXPECT_STREQ(time1, "12:31:59");
+    EXPECT_STREQ(date1, " 5. Mar 1998");
+    for (int i = 0; i < 8; i++) draw_reference_cell(ref, i, "12:31:59"[i]);
+    EXPECT_TRUE(same_area(screen, ref, 174, 227, 558, 268)) << "first tick";
+    // The date next to its label, cleared first.
+    clear_to_color(ref, COL_BG);
+    textout_ex(ref, font, " 5. Mar 1998", 540, 0, COL_WHITE, -1);
+    EXPECT_TRUE(same_area(screen, ref, 540, 0, 639, 10));
+
+    // 12:32:00 changes the last three digits; the rest keep what lies under them.
+    rectfill(screen, 150, 222, 580, 274, MARK);
+    clear_to_color(ref, MARK);
+    tick_at(12, 32, 0);
+    for (int i : {4, 6, 7}) draw_reference_cell(ref, i, "12:32:00"[i]);
+    EXPECT_TRUE(same_area(screen, ref, 174, 227, 558, 268)) << "second tick";
+
+    // Suppressed digits are noted as drawn: at 12:32:02 with them shown again only the
+    // last cell is drawn, though 12:32:01 passed unseen.
+    rectfill(screen, 150, 222, 580, 274, MARK);
+    tick_at(12, 32, 1, 0);
+    EXPECT_EQ(getpixel(screen, 174 + 48 * 7 + 20, 240), MARK);
+    tick_at(12, 32, 2);
+    clear_to_color(ref, MARK);
+    draw_reference_cell(ref, 7, '2');
+    EXPECT_TRUE(same_area(screen, ref, 174, 227, 558, 268)) << "after a suppressed change";
+    destroy_bitmap(ref);
+}
+
+TEST_F(Tick, ScreenshotIsWrittenAndReplaced) {
+    std::remove("screen.bmp");
+    rectfill(screen, 10, 10, 20, 20, COL_RED);
+    kkk = 0x5202;
+    kuca(1);
+    EXPECT_EQ(kkk, 0);
+    PALETTE p;
+    BITMAP* first = load_bitmap("screen.bmp", p);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->w, 640);
+    EXPECT_EQ(bitmap_color_depth(first), 8);
+    EXPECT_EQ(getpixel(first, 15, 15), COL_RED);
+    destroy_bitmap(first);
+
+    rectfill(screen, 10, 10, 20, 20, COL_DARKGREEN);
+    kkk = 0x5202;
+    kuca(1);
+    BITMAP* second = load_bitmap("screen.bmp", p);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(getpixel(second, 15, 15), COL_DARKGREEN);
+    destroy_bitmap(second);
+}
+
+// Pixels of the position strip (151..637, 192..198) in one row.
+std::vector<int> strip_row() {
+    std::vector<int> row;
+    for (int x = 151; x <= 637; x++) row.push_back(getpixel(screen, x, 195));
+    return row;
+}
+
+std::vector<int> expected_strip(int x, int colour) {
+    std::vector<int> row(487, COL_BG);
+    for (int i = 1; i <= x; i++) row[i] = colour;
+    return row;
+}
+
+bool readout_shows(uint32_t value) {
+    BITMAP* ref = create_bitmap_ex(8, 640, 480);
+    clear_to_color(ref, COL_BG);
+    char text[16];
+    std::snprintf(text, sizeof text, "%07u", value);
+    textout_ex(ref, font, text, 186, 202, COL_WHITE, -1);
+    bool same = same_area(screen, ref, 186, 202, 242, 209);
+    destroy_bitmap(ref);
+    return same;
+}
+
+// The audible position lags two stream buffers of output behind the read position:
+// 2 * PLAYBUF / |speed| samples, or 2 * PLAYBUF at normal speed.
+TEST_F(Tick, PlayReadoutLagsAndTheBarCutsTheCentreLine) {
+    PLAYBUF = 1024;
+    std::vector<unsigned char> samples(8192, SILENCE);
+    main_buffer = samples.data();
+    main_lenght = 8192;
+    speed = 0;
+    work_status = play(work_status | WS_PLAYING);
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    hline(screen, 150, 115, 639, MARK);
+    kuca(1);  // read position 1024: heard 1024 - 2048, i.e. 7168
+    EXPECT_EQ(buf_pos1, 1024u);
+    EXPECT_TRUE(readout_shows(7168));
+    int x = 485 * 7168 / 8192;  // 424
+    EXPECT_EQ(strip_row(), expected_strip(x, COL_DARKGREEN));
+    EXPECT_EQ(oldplaypointer, 151 + x);
+    EXPECT_EQ(getpixel(screen, 150, 115), MARK);
+    EXPECT_EQ(getpixel(screen, 151, 115), COL_WHITE);
+    EXPECT_EQ(getpixel(screen, 145 + x, 115), COL_WHITE);
+    for (int gx = 146 + x; gx <= 156 + x; gx++)
+        EXPECT_EQ(getpixel(screen, gx, 115), gx == 151 + x ? COL_YELLOW : COL_BG) << gx;
+    EXPECT_EQ(getpixel(screen, 157 + x, 115), COL_WHITE);
+
+    // Slower: at speed -3 the lag is 2048 / 3 = 682 samples.
+    speed = -3;
+    work_status = play(work_status | WS_PLAYING);
+    kuca(1);  // 1024 outputs of four each: read position 256
+    EXPECT_EQ(buf_pos1, 256u);
+    EXPECT_TRUE(readout_shows(8192 + 256 - 682));
+
+    // With the waveform covered nothing is drawn; with the main screen hidden only the
+    // read-out is.
+    speed = 0;
+    work_status = play(work_status | WS_PLAYING);
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    kuca(3);
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+    EXPECT_EQ(getpixel(screen, 190, 205), MARK);
+    kuca(0);
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+    EXPECT_TRUE(readout_shows(0));
+}
+
+TEST_F(Tick, ABarBackAtZeroLeavesBackgroundAndAWholeCentreLine) {
+    PLAYBUF = 1024;
+    std::vector<unsigned char> samples(4096, SILENCE);
+    main_buffer = samples.data();
+    main_lenght = 4096;
+    work_status = play(work_status | WS_PLAYING);
+    hline(screen, 150, 115, 639, MARK);
+    kuca(1);  // read position 1024, heard 3072
+    EXPECT_EQ(strip_row(), expected_strip(485 * 3072 / 4096, COL_DARKGREEN));
+    kuca(1);  // read position 2048, heard 0
+    EXPECT_TRUE(readout_shows(0));
+    EXPECT_EQ(strip_row(), expected_strip(0, COL_DARKGREEN));
+    for (int x = 151; x <= 639; x++) ASSERT_EQ(getpixel(screen, x, 115), COL_WHITE) << x;
+}
+
+TEST_F(Tick, RecordingProgressDrawsWhenThePositionMoves) {
+    PLAYBUF = 1024;
+    work_status |= WS_RECORDING;
+    sb_dma_active = 1;
+    uint32_t p = 100000;
+    sb_curlength = main_lenght - p;
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    kuca(0);  // drawn whatever bit 1 says
+    EXPECT_TRUE(readout_shows(p));
+    int x = (int)(485u * p / main_lenght);
+    EXPECT_EQ(strip_row(), expected_strip(x, COL_RED));
+    EXPECT_EQ(oldrecpointer, 151 + x);
+    EXPECT_EQ(oldposition, (int32_t)p);
+
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    kuca(1);  // not moved: nothing drawn
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+    sb_curlength = main_lenght - 2 * p;
+    kuca(3);  // covered: nothing drawn, position not taken
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+    EXPECT_EQ(oldposition, (int32_t)p);
+    EXPECT_EQ(work_status & WS_RECORDING, WS_RECORDING);
+}
+
+// A playback started during a recording stops the card but hands back the recording
+// bit; the tick ends it even when the position did not move.
+TEST_F(Tick, IdleDriverEndsARecordingLeftSet) {
+    work_status |= WS_RECORDING;
+    sb_dma_active = 0;
+    sb_curlength = main_lenght;
+    oldposition = 0;
+    kuca(1);
+    EXPECT_EQ(work_status & (WS_RECORDING | WS_ENDED), 0);
+    EXPECT_EQ(oldposition, 0);
+}
+
+// The refills act only on streams that exist.
+TEST_F(Tick, RefillSkipsMissingStreams) {
+    work_status |= WS_PLAYING | WS_TRANSMITTING;
+    buf_pos1 = 5;
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    kuca(1);
+    EXPECT_EQ(buf_pos1, 5u);
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+}
+
+}  // namespace
