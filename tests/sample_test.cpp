@@ -17,9 +17,8 @@
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "screen/grafika.h"
+#include "tests/headless_allegro.h"
 #include "tests/support.h"
-
-void start_headless_allegro();  // tick_test.cpp
 
 namespace {
 

@@ -2,11 +2,9 @@
 
 #include <allegro.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,53 +15,9 @@
 #include "core/loop.h"
 #include "core/tick.h"
 #include "screen/grafika.h"
+#include "tests/headless_allegro.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
-
-// Headless Allegro for the drawing, key and stream tests: the system driver "none" with
-// a do-nothing keyboard and timer (install_keyboard needs both), the null sound driver
-// (a stream hands out its first few buffers, two of 4096 samples, and no more) and a
-// 640 x 480 8-bit memory bitmap as the screen. Shared with sample_test.cpp.
-namespace {
-
-int driver_ok() { return 0; }
-void driver_nop() {}
-void rest_sleep(unsigned int ms, void (*)()) {
-    timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
-    nanosleep(&t, nullptr);
-}
-void* mutex_new() { return new std::recursive_mutex; }
-void mutex_delete(void* m) { delete (std::recursive_mutex*)m; }
-void mutex_lock(void* m) { ((std::recursive_mutex*)m)->lock(); }
-void mutex_unlock(void* m) { ((std::recursive_mutex*)m)->unlock(); }
-
-KEYBOARD_DRIVER keyboard_none = {1, "", "", "none", TRUE, driver_ok, driver_nop, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr};
-_DRIVER_INFO keyboard_list[] = {{1, &keyboard_none, TRUE}, {0, nullptr, 0}};
-_DRIVER_INFO* keyboard_drivers() { return keyboard_list; }
-TIMER_DRIVER timer_none = {1, "", "", "none", driver_ok, driver_nop, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, rest_sleep};
-_DRIVER_INFO timer_list[] = {{1, &timer_none, TRUE}, {0, nullptr, 0}};
-_DRIVER_INFO* timer_drivers() { return timer_list; }
-
-}  // namespace
-
-void start_headless_allegro() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    set_uformat(U_ASCII);
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) std::abort();
-    system_driver->keyboard_drivers = keyboard_drivers;
-    system_driver->timer_drivers = timer_drivers;
-    system_driver->create_mutex = mutex_new;
-    system_driver->destroy_mutex = mutex_delete;
-    system_driver->lock_mutex = mutex_lock;
-    system_driver->unlock_mutex = mutex_unlock;
-    if (install_keyboard() != 0 || install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) std::abort();
-    screen = create_bitmap_ex(8, 640, 480);
-    setenv("BLASTER", "A220 I7 D1 T4", 1);
-}
 
 namespace {
 
