@@ -1,0 +1,44 @@
+// puni_playback throughput at 44100 Hz with stream buffers of 4096 samples, tone off and
+// on, at normal and half speed. "x_realtime" is seconds of sound filled per second of
+// processor time: the multiple of real time (target: at least 1000).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "audio/buffers.h"
+#include "audio/sample.h"
+#include "core/config.h"
+#include "tests/headless_allegro.h"
+
+namespace {
+
+void BM_PuniPlayback(benchmark::State& state) {
+    start_headless_allegro();
+    DSP_SPEED = 44100;
+    PLAYBUF = 4096;
+    std::vector<unsigned char> recording(buffer_length(65));
+    std::srand(1);
+    for (unsigned char& s : recording) s = (unsigned char)(std::rand() & 0xFF);
+    main_buffer = recording.data();
+    main_lenght = (uint32_t)recording.size();
+    buf_pos1 = 0;
+    brojac = 0;
+    onspeed = ontone = 1;
+    speed = (int)state.range(1);
+    tone = (int)state.range(0);
+    if (tone) ispis_tone(tone, 0);  // builds the sine table
+    std::vector<unsigned char> out(PLAYBUF);
+    for (auto _ : state) {
+        puni_playback(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);
+    tone = speed = 0;
+}
+
+BENCHMARK(BM_PuniPlayback)->ArgNames({"tone", "speed"})->ArgsProduct({{0, 10}, {0, -1}});
+
+}  // namespace
