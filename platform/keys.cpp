@@ -7,8 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "platform/signals.h"
 
 namespace {
@@ -131,17 +129,16 @@ static const pc_key pc_keys[] = {
     {KEY_ENTER_PAD, 0, 0xE00D, 0xE00D, 0xE00A, 0xA600},
 };
 
-// Nesting depth of key_queue() on this thread. simulate_keypress() runs the
-// callback in the calling thread, so a real press handled by Allegro's input
-// thread meanwhile is still translated; a depth, not a flag, because the
-// recording interrupt may queue a key while the program is queuing one.
-thread_local std::atomic<int> queuing{0};
+// Set while key_queue() hands a code to simulate_keypress(), which runs the callback
+// in the calling thread; a press that Allegro's input thread handles meanwhile is
+// still translated.
+thread_local bool queuing = false;
 
 // Allegro's input driver updates _key_shifts before it hands over a press, but copies
 // it into key_shifts only after the callback has returned; a Caps Lock switched off
 // a moment ago would still read as on in key_shifts.
 int translate_press(int key) {
-    if (queuing.load() > 0) return key;
+    if (queuing) return key;
     return key_translate(key, _key_shifts);
 }
 
@@ -163,9 +160,9 @@ int key_translate(int allegro_key, int shifts) {
 void keys_install() { keyboard_callback = translate_press; }
 
 void key_queue(int code) {
-    queuing.fetch_add(1);
+    queuing = true;
     simulate_keypress(code);
-    queuing.fetch_sub(1);
+    queuing = false;
 }
 
 // Non-canonical and without echo; ISIG stays on so that Ctrl+C still raises SIGINT

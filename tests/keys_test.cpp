@@ -317,13 +317,13 @@ TEST_F(TextKeyWait, ReadsExactlyOneByteFromAPipe) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     ASSERT_EQ(write(p[1], "ab", 2), 2);
+    close(p[1]);
     dup2(p[0], STDIN_FILENO);
     text_key_wait();
     char rest[4];
     EXPECT_EQ(read(STDIN_FILENO, rest, sizeof rest), 1);
     EXPECT_EQ(rest[0], 'b');
     close(p[0]);
-    close(p[1]);
 }
 
 TEST_F(TextKeyWait, TakesAKeyFromATerminalWithoutEchoAndRestoresItsMode) {
@@ -333,13 +333,14 @@ TEST_F(TextKeyWait, TakesAKeyFromATerminalWithoutEchoAndRestoresItsMode) {
     termios before;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, line_end_needed{false};
     std::thread typist([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(write(master, "\033[A", 3), 3);  // the Up arrow, typed while the wait runs
         // a line end would end a wait left in line mode; it is typed only then
         for (int i = 0; i < 200 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) {
+            line_end_needed = true;
             EXPECT_EQ(write(master, "\n", 1), 1);
         }
     });
@@ -348,6 +349,7 @@ TEST_F(TextKeyWait, TakesAKeyFromATerminalWithoutEchoAndRestoresItsMode) {
     typist.join();
     termios after;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &after), 0);
+    EXPECT_FALSE(line_end_needed) << "the wait stayed in line mode";
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_FALSE(readable(STDIN_FILENO)) << "the rest of the arrow's sequence was left behind";
     EXPECT_FALSE(readable(master)) << "the key was echoed";

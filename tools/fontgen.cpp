@@ -63,6 +63,7 @@ void psf2_codes(const uint8_t* p, const uint8_t* end, std::vector<long>& out) {
 bool read_psf(const char* path, psf_font& font) {
     std::vector<uint8_t> d = read_all(path);
     size_t count, size, table;
+    if (d.empty()) return fail("cannot read the font", path);
     if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {  // PSF1: 8 pixels wide
         count = d[2] & 1 ? 512 : 256;
         size = d[3];
