@@ -236,29 +236,37 @@ _DRIVER_INFO* quiet_timer_list() { return quiet_timers; }
 
 struct KeyBuffer : ::testing::Test {
     SYSTEM_DRIVER saved;
+    bool headless = false, own_keyboard = false, own_timer = false;
 
     void SetUp() override {
         if (!system_driver) {
             set_uformat(U_ASCII);
             ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
         }
-        ASSERT_EQ(system_driver->id, SYSTEM_NONE);
-        saved = *system_driver;
-        system_driver->keyboard_drivers = quiet_keyboard_list;
-        system_driver->timer_drivers = quiet_timer_list;
-        system_driver->create_mutex = quiet_create_mutex;
-        system_driver->destroy_mutex = quiet_mutex_op;
-        system_driver->lock_mutex = quiet_mutex_op;
-        system_driver->unlock_mutex = quiet_mutex_op;
-        ASSERT_EQ(install_keyboard(), 0);
+        headless = system_driver->id == SYSTEM_NONE;
+        if (headless) {
+            saved = *system_driver;
+            system_driver->keyboard_drivers = quiet_keyboard_list;
+            system_driver->timer_drivers = quiet_timer_list;
+            system_driver->create_mutex = quiet_create_mutex;
+            system_driver->destroy_mutex = quiet_mutex_op;
+            system_driver->lock_mutex = quiet_mutex_op;
+            system_driver->unlock_mutex = quiet_mutex_op;
+        }
+        own_timer = !timer_driver;
+        own_keyboard = !keyboard_driver;
+        if (own_keyboard) {
+            ASSERT_EQ(install_keyboard(), 0);
+        }
         keys_install();
+        clear_keybuf();
     }
     void TearDown() override {
         keyboard_callback = nullptr;
         _key_shifts = 0;
-        remove_keyboard();
-        remove_timer();
-        *system_driver = saved;
+        if (own_keyboard) remove_keyboard();
+        if (own_timer) remove_timer();
+        if (headless) *system_driver = saved;
     }
 
     static void press(int allegro, int ch, int shifts) {
