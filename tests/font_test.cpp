@@ -22,8 +22,8 @@ struct FontDat : ::testing::Test {
             ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
         }
         set_color_depth(8);
-        dat = load_datafile(KESTRA_FONT_DAT);
-        ASSERT_NE(dat, nullptr) << KESTRA_FONT_DAT;
+        dat = load_datafile(KESTRA_BINARY_DIR "/font.dat");
+        ASSERT_NE(dat, nullptr) << KESTRA_BINARY_DIR "/font.dat";
         ASSERT_EQ(dat[0].type, DAT_FONT);
         large = (FONT*)dat[0].dat;
         cell = create_bitmap_ex(8, CELL_W, CELL_H);
