@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Ctrl+Insert saves the screen as screen.bmp, 640 x 480 in 256 colours; a second one
-# replaces the first; at the QUIT prompt the saved screen shows the prompt.
+# Ctrl+Insert saves the screen as screen.bmp, 640 x 480 in 256 colours; a second one,
+# at the QUIT prompt, replaces the first and shows the prompt.
 . "$(dirname "$0")/lib.sh"
 
 ini_set Period 0
@@ -14,17 +14,16 @@ cp "$RUN/screen.bmp" "$RUN/first.bmp"
 # What the window shows is what was saved: the frame line and the clock box.
 expect_pixel "$RUN/first.bmp" 320 470 1 "saved line at y = 470"
 expect_pixel "$RUN/first.bmp" 150 222 1 "saved clock box corner"
+[ "$(count_colour "$RUN/first.bmp" 540 0 96 8 1)" -gt 40 ] || fail "no date in the screenshot"
+[ "$(count_colour "$RUN/first.bmp" 474 276 160 8 1)" = 0 ] || fail "a prompt in the first screenshot"
 
-# Two seconds later the clock has moved on: the new file replaces the old one.
-sleep 2
-key ctrl+Insert
-cmp -s "$RUN/first.bmp" "$RUN/screen.bmp" && fail "the second Ctrl+Insert did not replace screen.bmp"
-[ "$(ls "$RUN" | grep -ic '^screen\.bmp$')" = 1 ] || fail "more than one screenshot file"
-
-# At the QUIT prompt: the prompt is in the picture, and the key answers no.
+# A second Ctrl+Insert, at the QUIT prompt: it replaces the file, shows the prompt, and
+# the key answers no.
 click 610 266
 key ctrl+Insert
+cmp -s "$RUN/first.bmp" "$RUN/screen.bmp" && fail "the second Ctrl+Insert did not replace screen.bmp"
 [ "$(count_colour "$RUN/screen.bmp" 474 276 160 8 1)" -gt 50 ] || fail "the prompt is not in screen.bmp"
+[ "$(ls "$RUN" | grep -ic '^screen\.bmp$')" = 1 ] || fail "more than one screenshot file"
 kill -0 "$KESTRA_PID" || fail "Ctrl+Insert at the prompt ended the program"
 key alt+x
 wait_exit
