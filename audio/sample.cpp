@@ -28,7 +28,6 @@ namespace {
 
 const int PAN_LEFT = 0;
 const int REPEAT_MS = 120;  // a held arrow steps this often
-const int TOGGLE_MS = 100;  // a switch stays drawn pressed this long
 const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 2 pi
 
 // Position strip cleared when a playback starts.
@@ -194,42 +193,12 @@ void puni_playback(unsigned char* out) {
     }
 }
 
-int restart_playback(int status) {
-    if (status & WS_PLAYING) status = play(status | WS_PLAYING);
-    if (status & WS_PICKPLAY) status = range(status | WS_PICKPLAY);
-    return status;
-}
-
 int speed_left(int value) { return hold_arrow(true, true, value); }
 int speed_right(int value) { return hold_arrow(true, false, value); }
 int speed_somewhere() { return drag_knob(true); }
 int tone_left(int value) { return hold_arrow(false, true, value); }
 int tone_right(int value) { return hold_arrow(false, false, value); }
 int tone_somewhere() { return drag_knob(false); }
-
-void speed_toggle() {
-    ispis_speed(speed, 8);
-    onspeed = 1 - onspeed;
-    wait_ticking(TOGGLE_MS, 1);
-    ispis_speed(speed, 0);
-}
-
-void tone_toggle() {
-    ispis_tone(tone, 8);
-    ontone = 1 - ontone;
-    wait_ticking(TOGGLE_MS, 1);
-    ispis_tone(tone, 0);
-}
-
-void toggle_effects() {
-    ispis_tone(tone, 8);
-    ispis_speed(speed, 8);
-    ontone = 1 - ontone;
-    onspeed = 1 - onspeed;
-    wait_ticking(TOGGLE_MS, 1);
-    ispis_tone(tone, 0);
-    ispis_speed(speed, 0);
-}
 
 // The factor reads s + 1 ("4 X") or s - 1 ("-180 X"). Its field is four characters
 // at x = 100, so that the sign of -100 .. -180 has a place: the three digits stand at

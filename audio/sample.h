@@ -21,18 +21,12 @@ int play(int status);   // status with 0x004 set; plays the active buffer from s
 int range(int status);  // status with 0x020 set; plays it from the pick pointer
 void stop_playback();   // stops and forgets the playback stream if it exists
 void puni_playback(unsigned char* out);  // fills PLAYBUF samples of one stream buffer
-// Restart after a change of speed, tone or their switches: a running playback starts
-// again from its start position. Returns the new work_status.
-int restart_playback(int status);
 int speed_left(int value);
 int speed_right(int value);
 int speed_somewhere();  // drags the knob; speed follows at once
 int tone_left(int value);
 int tone_right(int value);
 int tone_somewhere();
-void speed_toggle();    // onspeed flipped, drawn pressed for 100 ms
-void tone_toggle();     // the same for ontone
-void toggle_effects();  // both, as the right or middle button does
 // flags: 1 "<" pressed, 2 ">" pressed, 4 knob pressed, 8 switch (or GO) pressed, 0 released.
 // ispis_tone also rebuilds the sine table for a tone other than 0.
 void ispis_speed(int value, int flags);

@@ -235,21 +235,6 @@ TEST_F(Sample, PlayAndRangeStatusAndStart) {
     fixed_clock = 0;
 }
 
-TEST_F(Sample, RestartOpensAFreshStreamAtTheStartPosition) {
-    PLAYBUF = 256;
-    range_start = 50;
-    EXPECT_EQ(restart_playback(0xC0), 0xC0);
-    EXPECT_EQ(playback_stream, nullptr);
-    work_status = play(0xC4);
-    fill(1);
-    EXPECT_EQ(restart_playback(work_status), 0xC4);
-    EXPECT_EQ(buf_pos1, 0u);
-    work_status = range(0xE0);
-    fill(1);
-    EXPECT_EQ(restart_playback(work_status), 0xE0);
-    EXPECT_EQ(buf_pos1, 50u);
-}
-
 struct step_case {
     const char* what;
     int (*handler)(int);
@@ -331,17 +316,6 @@ TEST_F(Sample, DraggedKnobChangesARunningPlaybackAtOnce) {
             EXPECT_EQ(buf_pos1, 2 * 4096u);
         }
     }
-}
-
-TEST_F(Sample, TogglesFlipTheSwitches) {
-    speed_toggle();
-    EXPECT_EQ(onspeed, 0);
-    EXPECT_EQ(ontone, 1);
-    tone_toggle();
-    EXPECT_EQ(ontone, 0);
-    toggle_effects();
-    EXPECT_EQ(onspeed, 1);
-    EXPECT_EQ(ontone, 1);
 }
 
 TEST_F(Sample, FftAndDecodeAreInert) {
