@@ -42,11 +42,11 @@ sleep 1
 key s
 sleep 1
 
-# Each playback runs long enough (the null sink plays about twice as fast as real time)
-# to reach the silence behind the recording.
-a=$(size); key p; sleep 4; key s; sleep 1
+# Each playback runs long enough to reach the silence behind the recording, even if
+# the null sink played no faster than real time (it plays about twice as fast).
+a=$(size); key p; sleep 6; key s; sleep 1
 key bracketleft
-b=$(size); key p; sleep 7; key s; sleep 1
+b=$(size); key p; sleep 11; key s; sleep 1
 key bracketright
 c=$(size); key i; sleep 4; key s; sleep 1
 d=$(size)
