@@ -184,8 +184,8 @@ protected:
         work_status = WS_NO_FFT | WS_NO_DECODE;
         sb_dma_active = 0;
         if (s == RECORDING) {
+            // The recording bit with the driver idle: stopping it touches no transfer.
             work_status |= WS_RECORDING;
-            sb_dma_active = 1;
             sb_curlength = main_lenght - PLAYBUF;
         } else if (s == TRANSMITTING) {
             work_status |= WS_TRANSMITTING;

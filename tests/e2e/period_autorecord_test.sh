@@ -19,7 +19,7 @@ recording() {
 at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }
 
 SECONDS=0
-start_kestra LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2024-01-15 12:00:50" FAKETIME_DONT_FAKE_MONOTONIC=1
+start_kestra LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2024-01-15 12:00:50"
 wait_window
 at 6
 recording && fail "recording before the boundary (12:00:56)"
