@@ -112,6 +112,8 @@ std::time_t at(int h, int m, int s) {
 
 // The settings of the European template, with the rate and block size given.
 void station(long rate, int playbuf) {
+    setenv("KESTRA_CAPTURE", "silence", 0);  // the emulated card records silence
+    setenv("KESTRA_MIXER", "none", 0);       // and keeps its mixer levels to itself
     start_headless_allegro();
     DSP_SPEED = rate;
     PLAYBUF = playbuf;

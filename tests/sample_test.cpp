@@ -287,7 +287,7 @@ TEST_F(Sample, KnobFollowsThePointer) {
 }
 
 // While the knob is dragged the playback follows it before the button is released;
-// a held arrow changes the speed only when it returns. The null sound driver offers
+// a held arrow steps every 120 ms and changes the speed only when it returns. The null sound driver offers
 // two stream buffers of 4096 samples: the first is filled before the new speed is
 // stored, the second after.
 TEST_F(Sample, DraggedKnobChangesARunningPlaybackAtOnce) {
@@ -305,13 +305,13 @@ TEST_F(Sample, DraggedKnobChangesARunningPlaybackAtOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             mouse_b = 0;
         });
-        int got = knob ? speed_somewhere() : speed_right(speed);
+        int got = knob ? speed_somewhere() : speed_left(speed);
         release.join();
         if (knob) {
             EXPECT_EQ(got, 3);
             EXPECT_EQ(buf_pos1, 4096u + 4 * 4096u);
         } else {
-            EXPECT_GE(got, 2);
+            EXPECT_EQ(got, -3);  // steps at 0, 120 and 240 ms; released at 300
             EXPECT_EQ(speed, 0);
             EXPECT_EQ(buf_pos1, 2 * 4096u);
         }
