@@ -37,7 +37,7 @@ const int STRIP_X1 = 151, STRIP_Y1 = 191, STRIP_X2 = 638, STRIP_Y2 = 199;
 const int SPEED_Y = 90, TONE_Y = 130, CWSPEED_Y = 170;
 const int SPEED_KNOB_X = 87, TONE_KNOB_X = 28, CWSPEED_KNOB_X = 73;
 const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34;
-const int SPEED_MIN = -179, SPEED_MAX = 3, TONE_MAX = 62;
+const int SPEED_MAX = 3, TONE_MAX = 62;
 
 // One element of a panel: pressed (face 1, sunk edges, its text one pixel right and
 // down, colour 0) or released (face 4, raised edges, text colour 1).
@@ -64,7 +64,7 @@ void control(int y, int knob_x, int flags, int on) {
 void build_sine(int t) {
     long double reciprocal = 1.0L / (60 * t);
     mnoz_ima = (int)(DSP_SPEED * reciprocal + 1);
-    long double step = TWO_PI / mnoz_ima;
+    long double step = (long double)TWO_PI / mnoz_ima;
     for (int n = 0; n < mnoz_ima; n++) mnozitelj[n] = (double)sinl(n * step);
 }
 

@@ -40,10 +40,10 @@ const int DATE_CHARS = 12, TIME_CHARS = 8;
 
 // Position strip under the waveform and the read-out of the current position.
 const int BAR_X1 = 151, BAR_Y1 = 192, BAR_X2 = 637, BAR_Y2 = 198;
-const int BAR_STEPS = 485;  // columns 152..636 that a bar can reach
+const int BAR_STEPS = 485;  // a bar of x = 0..484 columns ends at 151 + x
 const int CENTRE_Y = 115, CENTRE_X2 = 639;
 const int POS_X = 186, POS_Y = 202, POS_X2 = 242, POS_Y2 = 209;
-// The clock: eight seven-segment cells of 48 x 41 pixels.
+// The clock: eight seven-segment cells, each cleared as (x, 227)-(x + 48, 268).
 const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
 const int DATE_X = 540, DATE_X2 = 639, DATE_Y2 = 10;
 
@@ -53,8 +53,7 @@ void read_clock() {
     std::time_t now = fixed_clock ? fixed_clock : std::time(nullptr);
     std::tm t;
     char text[32];
-    localtime_r(&now, &t);
-    asctime_r(&t, text);
+    if (!localtime_r(&now, &t) || !asctime_r(&t, text)) return;  // a year beyond 9999
     std::memcpy(date1, text + 8, 2);
     std::memcpy(date1 + 4, text + 4, 3);
     std::memcpy(date1 + 8, text + 20, 4);
