@@ -111,10 +111,10 @@ public:
         destroy_bitmap(want);
         return same;
     }
-    // A copy of the screen, to tell whether something drew.
-    static std::string snapshot() {
-        std::string s(640 * 480, 0);
-        for (int y = 0; y < 480; y++) std::memcpy(&s[y * 640], screen->line[y], 640);
+    // A copy of the screen's first rows, to tell whether something drew.
+    static std::string snapshot(int rows = 480) {
+        std::string s(640 * rows, 0);
+        for (int y = 0; y < rows; y++) std::memcpy(&s[y * 640], screen->line[y], 640);
         return s;
     }
 };
