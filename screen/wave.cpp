@@ -25,6 +25,25 @@ const int MARKER_ROWS = 74;
 const uint32_t FORCE = 0xFFFFFFFF;
 const int TICK_EVERY = 1000;  // samples plotted between two ticks of a full redraw
 
+// A full redraw plots one screen column at a time into a memory copy of it, shown when
+// the plotting leaves the column and before each tick: on a window every pixel drawn
+// on the screen costs a display update of its own, a column costs one.
+BITMAP* column = nullptr;  // 1 x (BOTTOM - TOP + 1)
+int column_x = -1;         // the screen column it holds, -1 = none
+
+void column_show() {
+    if (column_x < 0) return;
+    blit(column, screen, 0, 0, column_x, TOP, 1, BOTTOM - TOP + 1);
+    column_x = -1;
+}
+
+void column_take(int x) {
+    if (!column) column = create_bitmap(1, BOTTOM - TOP + 1);
+    if (!column) return;  // then the dots go to the screen one by one
+    blit(screen, column, x, TOP, 0, 0, 1, BOTTOM - TOP + 1);
+    column_x = x;
+}
+
 uint32_t plot_step() {
     uint32_t step = main_lenght / (uint32_t)GUSTOCA;
     return step ? step : 1;
@@ -99,14 +118,14 @@ int sample_row(unsigned char s) {
 
 void ispis_wavea() { ispis_wavea2(0, (long)main_lenght - 1); }
 
-void ispis_wavea2(long from, long to) {
-    bool full = from == 0 && to == (long)main_lenght - 1;
+void ispis_wavea2(long wav1, long wav2) {
+    bool full = wav1 == 0 && wav2 == (long)main_lenght - 1;
     if (full) frame();
     guide_dots();
     // Only samples 0 .. L - 1 exist: the stretch is clipped to them, and at least one
     // sample is plotted, as for any stretch.
-    long end = to < (long)main_lenght ? to : (long)main_lenght;
-    long i = from + 1;
+    long end = wav2 < (long)main_lenght ? wav2 : (long)main_lenght;
+    long i = wav1 + 1;
     if (i < 0) i = 0;
     if (i > (long)main_lenght - 1) i = (long)main_lenght - 1;
     long step = plot_step();
@@ -115,20 +134,30 @@ void ispis_wavea2(long from, long to) {
         // A long redraw keeps the streams fed and the clock going; the incremental
         // form is started by the tick itself, which has not yet noted the new position.
         if (full && ++count % TICK_EVERY == 0) {
+            column_show();
             wave_ticks++;
             kuca(1);
         }
         int x = sample_column((uint32_t)i);
+        mouse_Hide();
+        if (full && x != column_x) {
+            column_show();
+            column_take(x);
+        }
+        // The column's pixels: in the memory copy when it holds this column.
+        bool cached = x == column_x;
+        BITMAP* target = cached ? column : screen;
+        int tx = cached ? 0 : x, top = cached ? TOP : 0;
         if (bio < x) {
-            vline(screen, x, TOP, BOTTOM, COL_BG);
-            putpixel(screen, x, CENTRE, COL_WHITE);
+            vline(target, tx, TOP - top, BOTTOM - top, COL_BG);
+            putpixel(target, tx, CENTRE - top, COL_WHITE);
         }
         bio = x;
         int y = sample_row(main_buffer[i]);
-        mouse_Hide();
-        if (y != CENTRE) putpixel(screen, x, y, COL_WAVE);
+        if (y != CENTRE) putpixel(target, tx, y - top, COL_WAVE);
         i += step;
     } while (i < end);
+    column_show();
     guide_dots();
     oldblock_start = oldblock_end = FORCE;
     oldrange_start = 0;

@@ -18,8 +18,8 @@ int marker_column(uint32_t p);
 int sample_row(unsigned char s);  // 41 (s = 0) .. 188 (s = 255); 115 is silence
 
 void ispis_wavea();  // full redraw: frame, read-outs, all samples, overlays
-// Plots the samples from + 1, from + 1 + step, ... below `to`, clipped to the buffer;
+// Plots the samples wav1 + 1, wav1 + 1 + step, ... below wav2, clipped to the buffer;
 // (0, L - 1) is the full redraw and runs the tick every 1000 samples.
-void ispis_wavea2(long from, long to);
+void ispis_wavea2(long wav1, long wav2);
 void ispis_bloka();  // the marked block, when its start has moved
 void ispis_range();  // the pick line, when the pick has moved
