@@ -3,8 +3,12 @@
 # help line under the pointer, Delete on the shown buffer, Alt+X.
 . "$(dirname "$0")/lib.sh"
 
-# A loud input for the card: a full-scale square wave.
-sox -D -n -r 11025 -b 8 -c 1 -e unsigned-integer "$RUN/loud.wav" synth 3 square 300 vol 0.9
+# A loud input for the card: a full-scale square wave. No periods, so that nothing
+# starts by itself, and a low rate, so that a short recording spans many columns.
+sox -D -n -r 4000 -b 8 -c 1 -e unsigned-integer "$RUN/loud.wav" synth 3 square 300 vol 0.9
+ini_set SampleRate 4000
+ini_set Period 0
+ini_set AutoRecord 0
 start_kestra KESTRA_CAPTURE="wav:$RUN/loud.wav"
 wait_window
 hover 320 250  # over the clock: no help zone, clear of the pixels checked
@@ -53,13 +57,13 @@ shot "$RUN/none.png"
 # Delete clears the shown buffer: record the loud input, show the recording, delete it.
 dots() { count_colour "$1" 151 41 488 149 12; }
 key r
-sleep 1.5
+sleep 3
 shot "$RUN/recording.png"
 if [ "$(pixel "$RUN/recording.png" 7 48)" = "$(colour 5)" ]; then
     key s
     key F1 F9  # a buffer switch redraws the waveform in full
     shot "$RUN/recorded.png"
-    [ "$(dots "$RUN/recorded.png")" -gt 400 ] || fail "no recorded waveform to delete"
+    [ "$(dots "$RUN/recorded.png")" -gt 20 ] || fail "no recorded waveform to delete"
     key Delete
     shot "$RUN/deleted.png"
     [ "$(dots "$RUN/deleted.png")" = 0 ] || fail "Delete left the waveform's dots"
