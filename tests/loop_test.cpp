@@ -196,7 +196,9 @@ TEST_F(Loop, DeleteClearsTheShownBufferOnly) {
     press(F9);
     loop_pass();
     work_status |= WS_RECORDING;  // a recording goes on
+    sb_dma_active = 1;            // with the driver at work, or the tick ends it
     press(KEY_DELETE);
+    sb_dma_active = 0;
     for (uint32_t i = 0; i < main_lenght; i++) ASSERT_EQ(main_buffer[i], SILENCE) << i;
     EXPECT_EQ(block_start, 0u);
     EXPECT_EQ(block_end, 0u);

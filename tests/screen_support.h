@@ -13,10 +13,12 @@
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/tick.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+#include "tests/headless_allegro.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
 
@@ -36,6 +38,7 @@ inline void once() {
     static bool done = false;
     if (done) return;
     done = true;
+    start_headless_allegro();  // with sound and BLASTER, which playback needs
     if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
     if (!keyboard_driver) {
@@ -60,6 +63,10 @@ protected:
         ocisti_buffere();
         change_mainlenght();
         clear_to_color(screen, COL_BG);
+        fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
+        set_startperiod();        // finds no period boundary and redraws nothing
+        std::strcpy(time2, time1);
+        std::strcpy(date2, date1);
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
