@@ -9,7 +9,10 @@ wait_window
 
 key ctrl+Insert
 [ -f "$RUN/screen.bmp" ] || fail "no screen.bmp after Ctrl+Insert"
-file "$RUN/screen.bmp" | grep -q "640 x 480 x 8" || fail "screen.bmp is not 640 x 480 x 8: $(file "$RUN/screen.bmp")"
+# The BMP header: width and height at byte 18, bits per pixel at byte 28.
+read -r w h <<<"$(od -An -t u4 -j 18 -N 8 "$RUN/screen.bmp")"
+bits=$(od -An -t u2 -j 28 -N 2 "$RUN/screen.bmp" | tr -d ' ')
+[ "$w x $h x $bits" = "640 x 480 x 8" ] || fail "screen.bmp is $w x $h x $bits, not 640 x 480 x 8"
 cp "$RUN/screen.bmp" "$RUN/first.bmp"
 # What the window shows is what was saved: the frame line and the clock box.
 expect_pixel "$RUN/first.bmp" 320 470 1 "saved line at y = 470"
