@@ -35,7 +35,7 @@ inline _DRIVER_INFO* timer_list() { return timers; }
 
 }  // namespace headless
 
-// Once per process; also sets BLASTER, which the mixer needs.
+// Once per process, also after another set-up; sets BLASTER, which the mixer needs.
 inline void start_headless_allegro() {
     static bool done = false;
     if (done) return;
@@ -49,6 +49,6 @@ inline void start_headless_allegro() {
     system_driver->lock_mutex = headless::mutex_lock;
     system_driver->unlock_mutex = headless::mutex_unlock;
     if (install_keyboard() != 0 || install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) std::abort();
-    screen = create_bitmap_ex(8, 640, 480);
+    if (!screen) screen = create_bitmap_ex(8, 640, 480);
     setenv("BLASTER", "A220 I7 D1 T4", 1);
 }

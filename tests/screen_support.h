@@ -38,16 +38,16 @@ inline void once() {
     static bool done = false;
     if (done) return;
     done = true;
-    start_headless_allegro();  // with sound and BLASTER, which playback needs
     if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
     if (!keyboard_driver) {
         system_driver->keyboard_drivers = keyboard_drivers;
         install_keyboard();
     }
-    screen = create_bitmap(640, 480);
+    if (!screen) screen = create_bitmap(640, 480);
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
+    start_headless_allegro();  // adds sound and BLASTER, which playback needs
 }
 
 }  // namespace screen_support
