@@ -3,6 +3,7 @@
 // Port accesses are atomic with respect to the emulated interrupt handler.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct port_event {
@@ -19,3 +20,7 @@ void bus_trace_start();
 std::vector<port_event> bus_trace_take();
 // KESTRA_PORTLOG=PATH appends every write as "out PORT VALUE" to a file (end-to-end tests).
 void bus_open_log();
+
+// Device side: the one lock over every device model, held during each port access and
+// whenever a device thread changes a device; a device never waits for the program under it.
+std::mutex& bus_mutex();
