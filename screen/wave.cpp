@@ -2,6 +2,7 @@
 
 BITMAP* slika1 = nullptr;
 BITMAP* slika2 = nullptr;
+int bio = 151;
 
 // Not built yet: the waveform view.
 void ispis_wavea() {}

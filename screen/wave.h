@@ -6,6 +6,7 @@
 
 extern BITMAP* slika1;  // save-under columns of the block markers, 2 x 74
 extern BITMAP* slika2;
+extern int bio;         // column of the last plotted sample; a recording restarts it at 151
 
 void ispis_wavea();
 void ispis_wavea2(long from, long to);
