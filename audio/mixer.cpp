@@ -155,6 +155,36 @@ const size_t PIECE = 79;  // the settings reader's pieces: at most 79 characters
 
 int colour_of(int flags, int element) { return flags & element ? COL_WHITE : COL_LIGHTGREY; }
 
+// Waits, ticking, until the left button is up.
+void wait_release() {
+    while (mouse_b & 1) {
+        kuca(2);
+        check_signals();
+        cpu_idle();
+    }
+}
+
+// The settings reader's pieces: up to and including a line break, at most 79 characters.
+size_t next_piece(const std::string& text, size_t at) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    return end - at > PIECE ? at + PIECE : end;
+}
+
+// The new text beside the old file, then renamed over it: a crash leaves one or the other.
+bool replace_file(const std::string& path, const std::string& text) {
+    std::string fresh = path + ".new";
+    FILE* f = std::fopen(fresh.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
+    std::remove(fresh.c_str());
+    return false;
+}
+
+}  // namespace
+
 void kliznik(const char* name, int volume, int channel, int x, int y, int flags) {
     int shown = Maktivan;
     mouse_Hide();
@@ -198,17 +228,8 @@ void zadnje(int flags) {
     if (shown) mouse_Show();
 }
 
-// Waits, ticking, until the left button is up.
-void wait_release() {
-    while (mouse_b & 1) {
-        kuca(2);
-        check_signals();
-        cpu_idle();
-    }
-}
-
-// One slider row; y is the track's top (the slider's y + 8). The register number is
-// part of the row's description but the levels reach the card through Ppostavi_mixer.
+// The register number is part of the row's description; the levels reach the card
+// through Ppostavi_mixer.
 void promjeni(int, int y, int& volume, int& channel) {
     int sy = y - 8;
     auto redraw = [&](int flags) { kliznik("", volume, channel, SLIDER_X, sy, flags); };
@@ -260,15 +281,8 @@ void promjeni(int, int y, int& volume, int& channel) {
     }
 }
 
-// The settings reader's pieces: up to and including a line break, at most 79 characters.
-size_t next_piece(const std::string& text, size_t at) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    return end - at > PIECE ? at + PIECE : end;
-}
-
-// Writes one value after its key into the file's text: over the characters after the
-// "=" when they hold it before the line ends, else as the line's new end.
+// Over the characters after the "=" when they hold the value before the line ends;
+// otherwise the value becomes the line's new end (the line break and all else kept).
 bool change(const char* key, int value, std::string& text) {
     size_t n = std::strlen(key);
     for (size_t at = 0; at < text.size(); at = next_piece(text, at)) {
@@ -283,20 +297,6 @@ bool change(const char* key, int value, std::string& text) {
     }
     return false;
 }
-
-// The new text beside the old file, then renamed over it: a crash leaves one or the other.
-bool replace_file(const std::string& path, const std::string& text) {
-    std::string fresh = path + ".new";
-    FILE* f = std::fopen(fresh.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
-    std::remove(fresh.c_str());
-    return false;
-}
-
-}  // namespace
 
 void save() {
     zadnje(1);
