@@ -33,6 +33,7 @@ struct capture_state {
     bool thread_started = false;
     std::atomic<bool> by_hand{false};
     std::atomic<bool> wanted{false};
+    std::atomic<bool> running{false};  // the thread is inside a sampling run
     std::atomic<unsigned> episode{0};
     unsigned rate = 0;
     source_spec spec;
@@ -161,8 +162,19 @@ void thread_main() {
         cap->wake.wait(l, [] { return cap->wanted.load() && !cap->by_hand.load(); });
         source_spec spec = cap->spec;
         unsigned rate = cap->rate, episode = cap->episode.load();
+        cap->running = true;
         l.unlock();
         run(spec, rate, episode);
+        cap->running = false;
+    }
+}
+
+// At exit: the run ends and its source is closed before the process goes.
+void quiet_at_exit() {
+    cap->wanted = false;
+    for (int i = 0; i < 100 && cap->running; i++) {
+        timespec t = {0, 2000000};
+        nanosleep(&t, nullptr);
     }
 }
 
@@ -179,6 +191,7 @@ void capture_start(unsigned rate, unsigned episode) {
     if (!cap->thread_started) {
         std::thread(thread_main).detach();
         cap->thread_started = true;
+        std::atexit(quiet_at_exit);
     }
     cap->wake.notify_one();
 }

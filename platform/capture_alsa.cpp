@@ -16,7 +16,7 @@ struct alsa_capture {
     std::vector<uint8_t> converted;  // samples at the card's rate not handed out yet
     uint8_t frames[4096];
 };
-alsa_capture ac;
+alsa_capture& ac = *new alsa_capture();  // outlives exit: the capture thread may still read
 
 bool fail(int err, const char* what, std::string& why) {
     why = std::string(what) + ": " + snd_strerror(err);

@@ -35,7 +35,7 @@ struct sim_band {
     int stage;
     std::vector<bool> keying;  // one entry per Morse unit of the current stage's text
 };
-sim_band band;
+sim_band& band = *new sim_band();  // outlives exit: the capture thread may still read
 
 double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(band.rng); }
 

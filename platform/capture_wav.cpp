@@ -17,7 +17,7 @@ struct wav_capture {
     size_t ready_at;
     short frames[FRAMES * 2];
 };
-wav_capture wc;
+wav_capture& wc = *new wav_capture();  // outlives exit: the capture thread may still read
 
 // Mono unsigned 8-bit from 16-bit frames: channels averaged, the low byte dropped.
 uint8_t to_sample(const short* frame, int channels) {

@@ -32,7 +32,9 @@ enum {
     CMD_HALT_8 = 0xD0,
 };
 const uint8_t DSP_READY = 0xAA;  // the byte a reset leaves to read
-const size_t FIFO_SIZE = 65536;   // 1.5 s at 44100 Hz: far longer than any gap between blocks
+// Samples kept while no block runs: far more than any gap between two blocks. When a
+// second passes with no next block the ADC stops, as a DSP does after its last block.
+const size_t FIFO_SIZE = 65536;
 
 // Parameter bytes that follow each command of the SB Pro DSP (3.xx); 0 for the rest.
 struct command_size {
@@ -267,8 +269,8 @@ void sbcard_feed(const uint8_t* samples, size_t count, unsigned episode) {
         std::lock_guard<std::mutex> g(bus_mutex());
         dsp_state& d = card.dsp;
         for (size_t i = 0; i < count && d.sampling && d.episode == episode; i++) {
-            if (d.fifo_count == FIFO_SIZE) {
-                stop_sampling();  // no next block came: the DSP has stopped listening
+            if (d.fifo_count == FIFO_SIZE || (!d.transferring && d.fifo_count >= d.rate)) {
+                stop_sampling();  // a second passed without a next block: the ADC stops
                 break;
             }
             card.fifo[(d.fifo_head + d.fifo_count++) % FIFO_SIZE] = samples[i];
