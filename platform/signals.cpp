@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -8,7 +9,17 @@ namespace {
 
 volatile sig_atomic_t caught = 0;
 
-void on_stop_signal(int sig) { caught = sig; }
+// The first signal is noted for the clean-up path; a second one means that path is not
+// being reached, so the process ends at once (closing a tty drops its modem lines).
+void on_stop_signal(int sig) {
+    if (caught) {
+        const char text[] = "\nKESTRA stopped at once by a second signal.\n";
+        ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+        (void)ignored;
+        _exit(1);
+    }
+    caught = sig;
+}
 
 }  // namespace
 

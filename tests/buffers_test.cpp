@@ -17,6 +17,8 @@ const length_case LENGTHS[] = {
     {44100, 6836224, 661504, 2867200},
 };
 
+void PrintTo(const length_case& c, std::ostream* os) { *os << c.rate << " Hz"; }
+
 class BuffersAtRate : public testing::TestWithParam<length_case> {
 protected:
     void TearDown() override { free_buffere(); }

@@ -26,6 +26,8 @@ struct rejected_case {
     const char* message;
 };
 
+void PrintTo(const rejected_case& c, std::ostream* os) { *os << c.what; }
+
 class ConfigRejects : public testing::TestWithParam<rejected_case> {};
 
 TEST_P(ConfigRejects, StopsWithTheFirstFailingKeysMessage) {

@@ -45,7 +45,6 @@ ini_set TXPort 5
 ini_set SampleRate 8000
 : >"$RUN/stdin"
 start_kestra -BLASTER
-wait_window
 wait_exit
 for line in "Memory allocated for main buffers.... : 1240064 bytes" "Memory allocated for short buffers... : 120832 * 8 bytes" \
     "Sample rate : 8000 Hz" "MyCall : N0CALL  " "- PTT port : LPT1" "PTT active : off" "AutoPeriod : 2.5 min" \
