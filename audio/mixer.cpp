@@ -39,12 +39,14 @@ const int MIX_INDEX = 4, MIX_DATA = 5;  // offsets from the base port
 const unsigned char SAVED_REGS[8] = {MIX_VOICE, MIX_MIC, MIX_INPUT, MIX_OUTPUT, MIX_MASTER, MIX_FM, MIX_CD, MIX_LINE};
 
 bool blaster_missing = false;  // reported once; no mixer access during that clean-up
-bool saved = false;            // mixdata holds the start-up state
+// mixdata holds the start-up state; until then (a start-up that fails earlier) the
+// mixer is left as it was, also by the clean-up's stop_recording.
+bool saved = false;
 
 bool base_usable() { return !blaster_missing && ioaddr > 0x200 && ioaddr < 0x400; }
 
 void mixer_write(int reg, int value) {
-    if (!base_usable()) return;
+    if (!saved || !base_usable()) return;
     port_out(ioaddr + MIX_INDEX, (uint8_t)reg);
     port_out(ioaddr + MIX_DATA, (uint8_t)value);
 }
