@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,32 @@ TEST(CaptureSource, AFailingSourceIsNamedOnceAndTheCardHearsSilence) {
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("KESTRA_CAPTURE=tape: not a source"), std::string::npos) << err;
     unsetenv("KESTRA_CAPTURE");
+}
+
+TEST(CaptureAlsa, ReadsUnsignedEightBitMonoFromTheDevice) {
+    enter_fresh_dir("");
+    char cwd[512];
+    std::string dir = getcwd(cwd, sizeof cwd);
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 4000; i++) ramp.push_back((uint8_t)(i % 251));
+    FILE* raw = std::fopen("in.raw", "wb");
+    std::fwrite(ramp.data(), 1, ramp.size(), raw);
+    std::fclose(raw);
+    // A capture device that plays a raw file, through ALSA's file plugin.
+    FILE* conf = std::fopen("asound.conf", "w");
+    std::fprintf(conf, "pcm.kestra_in { type file slave.pcm \"null\" file \"/dev/null\" infile \"%s/in.raw\" format \"raw\" }\n",
+                 dir.c_str());
+    std::fclose(conf);
+    setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + dir + "/asound.conf").c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(alsa_capture_open("kestra_in", 8000, why)) << why;
+    std::vector<uint8_t> got(3000);
+    EXPECT_EQ(alsa_capture_read(got.data(), got.size(), why), 3000) << why;
+    alsa_capture_close();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ramp.begin()));
+    EXPECT_FALSE(alsa_capture_open("kestra_no_such_device", 8000, why));
+    EXPECT_EQ(why.rfind("cannot open the capture device: ", 0), 0u) << why;
+    unsetenv("ALSA_CONFIG_PATH");
 }
 
 TEST(Resampler, SameRateIsIdentityAfterTheFirstSample) {
