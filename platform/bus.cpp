@@ -101,6 +101,12 @@ std::vector<port_event> bus_trace_take() {
     return out;
 }
 
+void bus_trace_stop() {
+    std::lock_guard<std::mutex> g(bus.lock);
+    bus.tracing = false;
+    std::vector<port_event>().swap(bus.trace);
+}
+
 void bus_open_log() {
     const char* path = std::getenv("KESTRA_PORTLOG");
     if (!path || !*path || bus.log) return;
