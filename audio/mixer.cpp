@@ -40,7 +40,7 @@ const unsigned char SAVED_REGS[8] = {MIX_VOICE, MIX_MIC, MIX_INPUT, MIX_OUTPUT, 
 
 bool blaster_missing = false;  // reported once; no mixer access during that clean-up
 // mixdata holds the start-up state; until then (a start-up that fails earlier) the
-// mixer is left as it was, also by the clean-up's stop_recording.
+// mixer is neither looked for nor set, also not by the clean-up's stop_recording.
 bool saved = false;
 
 bool base_usable() { return !blaster_missing && ioaddr > 0x200 && ioaddr < 0x400; }
@@ -76,6 +76,7 @@ int level(int volume, int channel) { return ((channel & 1) ? volume * 16 : 0) + 
 }  // namespace
 
 void postavi_mixer(int mode) {
+    if (!saved) return;
     find_base();
     int line_in = mode == 0 ? LINEIN_VOLUME : 0;
     mixer_write(MIX_INPUT, (RECORD_SOURCE + 2) * 2);
