@@ -24,7 +24,9 @@ extern int MSTATE_LEFT, MSTATE_RIGHT, MSTATE_MID;  // 0 up, 1 pressed now, 2 hel
 
 // From the interrupt handler: bits to set and to clear in work_status. The program
 // thread applies them after its own read-modify-write, so neither change is lost.
+// Posts compose in order: a later post's bits win over an earlier one's.
 void ws_post(int set, int clear);
 int ws_apply(int status);  // status with the posted changes applied; clears the posts
 
+void loop_pass();      // one pass: end-of-recording steps, clicks, one key, the tick
 void glavna_petlja();  // runs passes until izlaz

@@ -1,4 +1,9 @@
-// The help line at the bottom of the screen: what the control under the pointer does.
+// The help line at the bottom of the screen: what the control under the pointer does,
+// written only when the pointer enters another help zone. Status messages share it.
 #pragma once
 
-void helper();
+extern int level;     // help zone under the pointer, 0 = none
+extern int oldlevel;  // help zone whose text is on the line
+
+void helper();  // finds the zone under the pointer; writes its text when it changed
+void saraj();   // writes the text of zone `level`

@@ -1,11 +1,217 @@
 #include "screen/wave.h"
 
+#include "audio/buffers.h"
+#include "core/config.h"
+#include "core/tick.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+
 BITMAP* slika1 = nullptr;
 BITMAP* slika2 = nullptr;
 int bio = 151;
+uint32_t oldblock_start = 0xFFFFFFFF, oldblock_end = 0xFFFFFFFF;
+uint32_t oldrange_start = 0;
+long wave_ticks = 0;
 
-// Not built yet: the waveform view.
-void ispis_wavea() {}
-void ispis_wavea2(long, long) {}
-void ispis_bloka() {}
-void ispis_range() {}
+namespace {
+
+const int LEFT = 151, RIGHT = 638;  // the sample area's columns
+const int TOP = 41, BOTTOM = 189;   // and rows
+const int CENTRE = 115;             // the row of silence
+const int MARKER_BOTTOM = 114;      // block markers span TOP..MARKER_BOTTOM
+const int PICK_TOP = 116;           // the pick line spans PICK_TOP..BOTTOM
+const int GUIDE_UPPER = 75, GUIDE_LOWER = 155;
+const int MARKER_ROWS = 74;
+const uint32_t FORCE = 0xFFFFFFFF;
+const int TICK_EVERY = 1000;  // samples plotted between two ticks of a full redraw
+
+// A full redraw plots one screen column at a time into a memory copy of it, shown when
+// the plotting leaves the column and before each tick: on a window every pixel drawn
+// on the screen costs a display update of its own, a column costs one.
+BITMAP* column = nullptr;  // 1 x (BOTTOM - TOP + 1)
+int column_x = -1;         // the screen column it holds, -1 = none
+
+void column_show() {
+    if (column_x < 0) return;
+    blit(column, screen, 0, 0, column_x, TOP, 1, BOTTOM - TOP + 1);
+    column_x = -1;
+}
+
+void column_take(int x) {
+    if (!column) column = create_bitmap(1, BOTTOM - TOP + 1);
+    if (!column) return;  // then the dots go to the screen one by one
+    blit(screen, column, x, TOP, 0, 0, 1, BOTTOM - TOP + 1);
+    column_x = x;
+}
+
+uint32_t plot_step() {
+    uint32_t step = main_lenght / (uint32_t)GUSTOCA;
+    return step ? step : 1;
+}
+
+void guide_dots() {
+    for (int x = LEFT; x <= 637; x += 4) {
+        putpixel(screen, x, GUIDE_UPPER, COL_YELLOW);
+        putpixel(screen, x, GUIDE_LOWER, COL_YELLOW);
+    }
+}
+
+void frame() {
+    box(150, 40, 639, 220);
+    rect(screen, 150, 40, 639, 220, COL_WHITE);
+    hline(screen, 150, CENTRE, 639, COL_WHITE);
+    box(150, 200, 639, 210);
+    box(150, 190, 639, 200);
+    box(150, 200, 307, 210);
+    box(388, 200, 639, 210);
+    textout_ex(screen, font, "Pos:       /       ", 154, 202, COL_WHITE, -1);
+    textout_ex(screen, font, ">:-------", 312, 202, COL_WHITE, -1);
+    num_ispis(186, 202, main_pos, 7, 1, COL_WHITE);
+    num_ispis(250, 202, main_lenght, 7, 1, COL_WHITE);
+    ispis_bloka();
+    textout_ex(screen, font, "Decoded:", 154, 212, COL_WHITE, -1);
+}
+
+// The selection bar: one piece, or two when the block wraps past the buffer's end.
+void selection_bar(int xs, int xe, bool wraps) {
+    for (int y = 38; y <= 39; y++) {
+        hline(screen, 150, y, 639, COL_BG);
+        if (wraps) {
+            hline(screen, xs, y, 639, COL_BLUE);
+            hline(screen, LEFT, y, xe, COL_BLUE);
+        } else {
+            hline(screen, xs, y, xe, COL_BLUE);
+        }
+    }
+}
+
+// Puts back the lower half of the column the old pick line stood in: the samples
+// within one column's width of it, at the column the integer mapping gives.
+void restore_pick_column(uint32_t old) {
+    float q = (float)main_lenght / 489.0f;
+    if ((float)old - q < 0) return;
+    int xo = LEFT + (int)((uint64_t)489 * old / main_lenght);
+    uint32_t step = plot_step();
+    for (uint32_t i = (uint32_t)((float)old - q); (float)i < (float)old + q && i < main_lenght; i += step) {
+        int y = sample_row(main_buffer[i]);
+        if (y > CENTRE) putpixel(screen, xo, y, COL_WAVE);
+        if ((xo - LEFT) % 4 == 0) putpixel(screen, xo, GUIDE_LOWER, COL_YELLOW);
+    }
+}
+
+}  // namespace
+
+int sample_column(uint32_t i) {
+    uint32_t x = LEFT + (uint32_t)487 * i / main_lenght;
+    return x > (uint32_t)RIGHT ? RIGHT : (int)x;
+}
+
+int marker_column(uint32_t p) {
+    float f = 489.0f / (float)main_lenght;
+    return (int)(151.0f + (float)p * f);
+}
+
+int sample_row(unsigned char s) {
+    int y = TOP + 74 * s / 128;
+    return y > 190 ? 190 : y;
+}
+
+void ispis_wavea() { ispis_wavea2(0, (long)main_lenght - 1); }
+
+void ispis_wavea2(long wav1, long wav2) {
+    bool full = wav1 == 0 && wav2 == (long)main_lenght - 1;
+    if (full) frame();
+    guide_dots();
+    // Only samples 0 .. L - 1 exist: the stretch is clipped to them, and at least one
+    // sample is plotted, as for any stretch.
+    long end = wav2 < (long)main_lenght ? wav2 : (long)main_lenght;
+    long i = wav1 + 1;
+    if (i < 0) i = 0;
+    if (i > (long)main_lenght - 1) i = (long)main_lenght - 1;
+    long step = plot_step();
+    long count = 0;
+    do {
+        // A long redraw keeps the streams fed and the clock going; the incremental
+        // form is started by the tick itself, which has not yet noted the new position.
+        if (full && ++count % TICK_EVERY == 0) {
+            column_show();
+            wave_ticks++;
+            kuca(1);
+        }
+        int x = sample_column((uint32_t)i);
+        mouse_Hide();
+        if (full && x != column_x) {
+            column_show();
+            column_take(x);
+        }
+        // The column's pixels: in the memory copy when it holds this column.
+        bool cached = x == column_x;
+        BITMAP* target = cached ? column : screen;
+        int tx = cached ? 0 : x, top = cached ? TOP : 0;
+        if (bio < x) {
+            vline(target, tx, TOP - top, BOTTOM - top, COL_BG);
+            putpixel(target, tx, CENTRE - top, COL_WHITE);
+        }
+        bio = x;
+        int y = sample_row(main_buffer[i]);
+        if (y != CENTRE) putpixel(target, tx, y - top, COL_WAVE);
+        i += step;
+    } while (i < end);
+    column_show();
+    guide_dots();
+    oldblock_start = oldblock_end = FORCE;
+    oldrange_start = 0;
+    ispis_bloka();
+    mouse_Hide();
+    ispis_range();
+}
+
+void ispis_bloka() {
+    if (block_start == oldblock_start) return;
+    textout_ex(screen, font, "Marked:1234567/1234567(1234567)", 392, 202, COL_WHITE, -1);
+    rectfill(screen, 446, 202, 501, 209, COL_BG);
+    rectfill(screen, 510, 202, 566, 209, COL_BG);
+    rectfill(screen, 574, 202, 632, 209, COL_BG);
+    if (block_end != block_start && rx_active == MAIN_BUF) {
+        mouse_Hide();
+        bool wraps = block_end < block_start;
+        uint32_t length = wraps ? main_lenght - block_start + block_end : block_end - block_start;
+        num_ispis(446, 202, block_start, 7, 1, COL_WHITE);
+        num_ispis(510, 202, block_end, 7, 1, COL_WHITE);
+        num_ispis(574, 202, length, 7, 1, COL_WHITE);
+        if (selected_copy == 1) {
+            blit(slika1, screen, 0, 0, marker_column(oldblock_start), TOP, 1, MARKER_ROWS);
+            blit(slika2, screen, 0, 0, marker_column(oldblock_end), TOP, 1, MARKER_ROWS);
+        }
+        int xs = marker_column(block_start), xe = marker_column(block_end);
+        blit(screen, slika1, xs, TOP, 0, 0, 1, MARKER_ROWS);
+        blit(screen, slika2, xe, TOP, 0, 0, 1, MARKER_ROWS);
+        vline(screen, xs, TOP, MARKER_BOTTOM, COL_BLUE);
+        vline(screen, xe, TOP, MARKER_BOTTOM, COL_BLUE);
+        selection_bar(xs, xe, wraps);
+        selected_copy = 1;
+        oldblock_start = block_start;
+        oldblock_end = block_end;
+    } else {
+        selected_copy = 0;
+        textout_ex(screen, font, "-------", 446, 202, COL_WHITE, -1);
+        textout_ex(screen, font, "-------", 510, 202, COL_WHITE, -1);
+        textout_ex(screen, font, "-------", 574, 202, COL_WHITE, -1);
+    }
+    vline(screen, 150, 40, 160, COL_WHITE);
+    mouse_Show();
+}
+
+void ispis_range() {
+    if (range_start != oldrange_start) {
+        uint32_t old = oldrange_start;
+        mouse_Hide();
+        rectfill(screen, 312, 202, 382, 209, COL_BG);
+        textprintf_ex(screen, font, 312, 202, COL_WHITE, -1, ">:%07lu", (unsigned long)range_start);
+        vline(screen, marker_column(old), PICK_TOP, BOTTOM, COL_BG);
+        restore_pick_column(old);
+        vline(screen, marker_column(range_start), PICK_TOP, BOTTOM, COL_GREEN);
+        mouse_Show();
+    }
+    oldrange_start = range_start;
+}

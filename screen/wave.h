@@ -6,9 +6,20 @@
 
 extern BITMAP* slika1;  // save-under columns of the block markers, 2 x 74
 extern BITMAP* slika2;
-extern int bio;         // column of the last plotted sample; a recording restarts it at 151
+extern int bio;                          // sample column of the last plotted sample
+extern uint32_t oldblock_start, oldblock_end;  // the block as last drawn; 0xFFFFFFFF forces a redraw
+extern uint32_t oldrange_start;          // the pick position as last drawn
+extern long wave_ticks;                  // ticks run from inside full redraws, all told
 
-void ispis_wavea();
-void ispis_wavea2(long from, long to);
-void ispis_bloka();
-void ispis_range();
+// Columns of a position in the active buffer: the dots', and the markers' (single
+// precision, up to two columns right of the dots near the right end).
+int sample_column(uint32_t i);
+int marker_column(uint32_t p);
+int sample_row(unsigned char s);  // 41 (s = 0) .. 188 (s = 255); 115 is silence
+
+void ispis_wavea();  // full redraw: frame, read-outs, all samples, overlays
+// Plots the samples wav1 + 1, wav1 + 1 + step, ... below wav2, clipped to the buffer;
+// (0, L - 1) is the full redraw and runs the tick every 1000 samples.
+void ispis_wavea2(long wav1, long wav2);
+void ispis_bloka();  // the marked block, when its start has moved
+void ispis_range();  // the pick line, when the pick has moved

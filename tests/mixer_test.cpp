@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audio/buffers.h"
 #include "audio/mixer.h"
 #include "core/config.h"
 #include "core/loop.h"
@@ -263,6 +264,10 @@ TEST_F(Mixer, ArrowsStepUntilTheEndAndLRToggleTheChannels) {
 }
 
 TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
+    load_template_settings();  // closing redraws the waveform panel of the main buffer
+    ASSERT_TRUE(alociraj_buffere());
+    ocisti_buffere();
+    levels(12, 3, 12, 3, 10, 3);
     clear_to_color(screen, COL_WAVE);
     ispis_mixer();
     BITMAP* before = create_bitmap(640, 480);
@@ -284,15 +289,17 @@ TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
     });
     mixer();
     hand.join();
+    free_buffere();
     EXPECT_EQ(open_box, COL_WHITE);
     EXPECT_EQ(open_knob, COL_LIGHTGREY);
     EXPECT_EQ(open_track, COL_BG);
     EXPECT_EQ(open_button, COL_YELLOW);  // MIXER pressed
     EXPECT_GT(label, 10);                // "Master"
-    int differing = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) differing += getpixel(screen, x, y) != getpixel(before, x, y);
+    int differing = 0;  // the window below the waveform panel and its read-outs, which are redrawn
+    for (int y = 222; y < 273; y++)
+        for (int x = 400; x < 591; x++) differing += getpixel(screen, x, y) != getpixel(before, x, y);
     EXPECT_EQ(differing, 0);
+    EXPECT_EQ(getpixel(screen, 600, 232), COL_LIGHTGREY);  // MIXER released
     destroy_bitmap(before);
 }
 

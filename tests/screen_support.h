@@ -1,0 +1,120 @@
+// Headless drawing for the screen tests: the library without a system driver, a
+// 640 x 480 8-bit memory bitmap as the screen, a keyboard that only holds queued keys,
+// and the program's state as start-up leaves it, with the template's settings.
+#pragma once
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/buffers.h"
+#include "audio/sample.h"
+#include "core/config.h"
+#include "core/loop.h"
+#include "core/quit.h"
+#include "screen/grafika.h"
+#include "screen/helper.h"
+#include "screen/mouse.h"
+#include "screen/wave.h"
+#include "tests/support.h"
+#include "transmit/tx.h"
+
+namespace screen_support {
+
+inline int null_keyboard_init() { return 0; }
+inline void null_keyboard_exit() {}
+
+// A keyboard driver that reads no device: the buffer holds only what tests queue.
+inline KEYBOARD_DRIVER null_keyboard = {
+    AL_ID('T', 'K', 'B', 'D'), "test", "test", "test", 0, null_keyboard_init, null_keyboard_exit,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+inline _DRIVER_INFO null_keyboard_list[] = {{AL_ID('T', 'K', 'B', 'D'), &null_keyboard, TRUE}, {0, nullptr, 0}};
+inline _DRIVER_INFO* keyboard_drivers() { return null_keyboard_list; }
+
+inline void once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(8);
+    if (!keyboard_driver) {
+        system_driver->keyboard_drivers = keyboard_drivers;
+        install_keyboard();
+    }
+    screen = create_bitmap(640, 480);
+    slika1 = create_bitmap(2, 74);
+    slika2 = create_bitmap(2, 74);
+}
+
+}  // namespace screen_support
+
+// A blank screen and the program's state after start-up: main buffer shown and silent,
+// nothing running, the pointer hidden and parked over the clock, where no zone lies.
+class ScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        screen_support::once();
+        load_template_settings();
+        ASSERT_TRUE(alociraj_buffere());
+        ocisti_buffere();
+        change_mainlenght();
+        clear_to_color(screen, COL_BG);
+        clear_to_color(slika1, COL_BG);
+        clear_to_color(slika2, COL_BG);
+        clear_keybuf();
+        ws_apply(0);
+        work_status = WS_NO_FFT | WS_NO_DECODE;
+        tools_maska = 7;
+        tipka = kkk = izlaz = 0;
+        MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
+        old_rx_active = -1;
+        range_start = range_end = block_start = block_end = 0;
+        selected_copy = 0;
+        speed = tone = 0;
+        onspeed = ontone = 1;
+        TX = 0;
+        Maktivan = 0;
+        level = oldlevel = 0;
+        bio = 151;
+        oldblock_start = oldblock_end = 0xFFFFFFFF;
+        oldrange_start = 0;
+        point(320, 250);
+        mouse_b = 0;
+    }
+    void TearDown() override { free_buffere(); }
+
+public:
+    static void point(int x, int y) {
+        mouse_x = x;
+        mouse_y = y;
+    }
+    static int px(int x, int y) { return getpixel(screen, x, y); }
+    // Pixels of colour c in the rectangle, edges included.
+    static int count(int x1, int y1, int x2, int y2, int c) {
+        int n = 0;
+        for (int y = y1; y <= y2; y++)
+            for (int x = x1; x <= x2; x++) n += getpixel(screen, x, y) == c;
+        return n;
+    }
+    // True when the 8 x 8 cells from (x, y) show exactly the text's glyphs in colour c:
+    // every ink pixel in c, and no pixel of c where the glyphs have none.
+    static bool text_at(int x, int y, const std::string& text, int c) {
+        int w = 8 * (int)text.size();
+        BITMAP* want = create_bitmap(w, 8);
+        clear_to_color(want, c == 0 ? 1 : 0);
+        textout_ex(want, font, text.c_str(), 0, 0, c, -1);
+        bool same = true;
+        for (int j = 0; j < 8 && same; j++)
+            for (int i = 0; i < w && same; i++)
+                same = (getpixel(want, i, j) == c) == (getpixel(screen, x + i, y + j) == c);
+        destroy_bitmap(want);
+        return same;
+    }
+    // A copy of the screen's first rows, to tell whether something drew.
+    static std::string snapshot(int rows = 480) {
+        std::string s(640 * rows, 0);
+        for (int y = 0; y < rows; y++) std::memcpy(&s[y * 640], screen->line[y], 640);
+        return s;
+    }
+};
