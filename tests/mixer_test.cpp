@@ -15,6 +15,7 @@
 #include "platform/bus.h"
 #include "screen/grafika.h"
 #include "tests/fixtures/machine.h"
+#include "tests/screen_support.h"
 #include "tests/support.h"
 
 namespace {
@@ -51,7 +52,8 @@ std::string read_file(const char* name) {
 struct Mixer : ::testing::Test {
     void SetUp() override {
         machine_fresh();
-        headless_screen();
+        screen_support::once();  // a headless screen, shared with the screen's tests
+        clear_to_color(screen, 0);
         RECORD_SOURCE = 1;
         levels(12, 3, 12, 3, 10, 3);
         work_status = 0xC0;

@@ -12,6 +12,7 @@
 #include "core/loop.h"
 #include "platform/bus.h"
 #include "tests/fixtures/machine.h"
+#include "tests/screen_support.h"
 #include "tests/support.h"
 
 namespace {
@@ -40,7 +41,8 @@ struct Recording : ::testing::Test {
     std::vector<uint8_t> band, memory;
     void SetUp() override {
         machine_fresh(nullptr, "A220 I7 D1 T4", false);
-        headless_screen();
+        screen_support::once();  // a headless screen, shared with the screen's tests
+        clear_to_color(screen, 0);
         enter_fresh_dir("");
         std::mt19937 rng(5);
         for (int i = 0; i < 1237; i++) band.push_back((uint8_t)(rng() % 230));
