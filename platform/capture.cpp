@@ -19,7 +19,7 @@ enum source_kind { SRC_SILENCE, SRC_ALSA, SRC_WAV, SRC_SIM, SRC_UNKNOWN };
 const unsigned PACE_HZ = 250;  // paced sources hand the card a chunk every 4 ms
 const size_t CHUNK_MAX = 4096;
 
-struct source_spec {
+struct source_choice {
     std::string text;  // KESTRA_CAPTURE as given, for the messages
     source_kind kind;
     std::string arg;   // device or path
@@ -36,13 +36,13 @@ struct capture_state {
     std::atomic<bool> running{false};  // the thread is inside a sampling run
     std::atomic<unsigned> episode{0};
     unsigned rate = 0;
-    source_spec spec;
+    source_choice choice;
     std::string last_failure;  // the source whose failure was named last, until it works
 };
 capture_state* cap = new capture_state;  // lives as long as the detached thread
 
-source_spec current_spec() {
-    source_spec s;
+source_choice current_choice() {
+    source_choice s;
     const char* env = std::getenv("KESTRA_CAPTURE");
     s.text = env && *env ? env : "alsa:default";
     const char* seed = std::getenv("KESTRA_SIM_SEED");
@@ -62,20 +62,20 @@ source_spec current_spec() {
     return s;
 }
 
-void report(const source_spec& s, const std::string& why) {
+void report(const source_choice& s, const std::string& why) {
     std::lock_guard<std::mutex> g(cap->lock);
     if (cap->last_failure == s.text) return;
     cap->last_failure = s.text;
     std::fprintf(stderr, "KESTRA_CAPTURE=%s: %s; the card records silence.\n", s.text.c_str(), why.c_str());
 }
 
-void worked(const source_spec& s) {
+void worked(const source_choice& s) {
     std::lock_guard<std::mutex> g(cap->lock);
     if (cap->last_failure == s.text) cap->last_failure.clear();
 }
 
 // Opens the source; on failure reports it and falls back to silence.
-source_kind open_source(const source_spec& s, unsigned rate) {
+source_kind open_source(const source_choice& s, unsigned rate) {
     std::string why;
     bool ok = true;
     switch (s.kind) {
@@ -124,8 +124,8 @@ timespec after(const timespec& t0, uint64_t samples, unsigned rate) {
 
 // One sampling run: the source at the card's rate, chunk by chunk, until the card
 // stops sampling. ALSA paces itself; the other sources follow the monotonic clock.
-void run(const source_spec& spec, unsigned rate, unsigned episode) {
-    source_kind kind = open_source(spec, rate);
+void run(const source_choice& choice, unsigned rate, unsigned episode) {
+    source_kind kind = open_source(choice, rate);
     uint8_t chunk[CHUNK_MAX];
     size_t paced = rate / PACE_HZ ? rate / PACE_HZ : 1;
     timespec t0;
@@ -143,7 +143,7 @@ void run(const source_spec& spec, unsigned rate, unsigned episode) {
             if (kind == SRC_SILENCE) std::memset(chunk, 128, paced);
         }
         if (n < 0) {
-            report(spec, why);
+            report(choice, why);
             close_source(kind);
             kind = SRC_SILENCE;
             clock_gettime(CLOCK_MONOTONIC, &t0);
@@ -160,11 +160,11 @@ void thread_main() {
     for (;;) {
         std::unique_lock<std::mutex> l(cap->lock);
         cap->wake.wait(l, [] { return cap->wanted.load() && !cap->by_hand.load(); });
-        source_spec spec = cap->spec;
+        source_choice choice = cap->choice;
         unsigned rate = cap->rate, episode = cap->episode.load();
         cap->running = true;
         l.unlock();
-        run(spec, rate, episode);
+        run(choice, rate, episode);
         cap->running = false;
     }
 }
@@ -181,9 +181,9 @@ void quiet_at_exit() {
 }  // namespace
 
 void capture_start(unsigned rate, unsigned episode) {
-    source_spec spec = current_spec();  // read here, on the program thread: getenv is not thread-safe
+    source_choice choice = current_choice();  // read here, on the program thread: getenv is not thread-safe
     std::lock_guard<std::mutex> g(cap->lock);
-    cap->spec = spec;
+    cap->choice = choice;
     cap->rate = rate;
     cap->episode = episode;
     cap->wanted = true;
@@ -198,7 +198,7 @@ void capture_start(unsigned rate, unsigned episode) {
 
 void capture_stop() { cap->wanted = false; }
 
-void capture_probe(unsigned rate) { close_source(open_source(current_spec(), rate)); }
+void capture_probe(unsigned rate) { close_source(open_source(current_choice(), rate)); }
 
 void capture_by_hand(bool by_hand) { cap->by_hand = by_hand; }
 
