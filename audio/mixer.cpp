@@ -1,11 +1,22 @@
 #include "audio/mixer.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
 
 #include "core/config.h"
+#include "core/loop.h"
 #include "core/quit.h"
+#include "core/tick.h"
 #include "platform/bus.h"
+#include "platform/cpu.h"
+#include "platform/files.h"
 #include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "screen/wave.h"
 
 uint16_t ioaddr = 0x220;
 unsigned char mixdata[10];
@@ -28,12 +39,14 @@ const int MIX_INDEX = 4, MIX_DATA = 5;  // offsets from the base port
 const unsigned char SAVED_REGS[8] = {MIX_VOICE, MIX_MIC, MIX_INPUT, MIX_OUTPUT, MIX_MASTER, MIX_FM, MIX_CD, MIX_LINE};
 
 bool blaster_missing = false;  // reported once; no mixer access during that clean-up
-bool saved = false;            // mixdata holds the start-up state
+// mixdata holds the start-up state; until then (a start-up that fails earlier) the
+// mixer is neither looked for nor set, also not by the clean-up's stop_recording.
+bool saved = false;
 
 bool base_usable() { return !blaster_missing && ioaddr > 0x200 && ioaddr < 0x400; }
 
 void mixer_write(int reg, int value) {
-    if (!base_usable()) return;
+    if (!saved || !base_usable()) return;
     port_out(ioaddr + MIX_INDEX, (uint8_t)reg);
     port_out(ioaddr + MIX_DATA, (uint8_t)value);
 }
@@ -63,6 +76,7 @@ int level(int volume, int channel) { return ((channel & 1) ? volume * 16 : 0) + 
 }  // namespace
 
 void postavi_mixer(int mode) {
+    if (!saved) return;
     find_base();
     int line_in = mode == 0 ? LINEIN_VOLUME : 0;
     mixer_write(MIX_INPUT, (RECORD_SOURCE + 2) * 2);
@@ -99,8 +113,250 @@ void ispis_mixer() {
     textout_ex(screen, font, "MIXER", 592, 229, COL_WHITE, -1);
 }
 
-// Not built yet: the mixer window.
-void Ppostavi_mixer() {}
-void Ppostavi_mixer2() {}
-void mixer() {}
-void save() {}
+// The window's state while it is open: record setting unless playing or transmitting.
+void Ppostavi_mixer() {
+    bool playing = !(work_status & WS_RECORDING) && (work_status & (WS_RECORDING | WS_PLAYING | WS_PICKPLAY | WS_TRANSMITTING));
+    postavi_mixer(playing ? 1 : 0);
+}
+
+void Ppostavi_mixer2() { postavi_mixer(work_status & WS_RECORDING ? 0 : 1); }
+
+namespace {
+
+// Slider element flags: which one is drawn pressed
+enum { K_LEFT = 1, K_RIGHT = 2, K_KNOB = 4, K_L = 8, K_R = 0x10 };
+const int SLIDER_X = 410;
+const int ESC = 0x011B;
+const int WIN_X = 400, WIN_Y = 170, WIN_W = 191, WIN_H = 103;
+const double KNOB_STEP = 6.3333335f;  // pixels per volume step, as single precision
+const double DRAG_STEP = 0.16f;       // volume steps per pixel, as single precision
+const int REPEAT_MS = 100;
+
+struct slider_row {
+    const char* name;
+    int y;
+    int* volume;
+    int* channel;
+    uint8_t reg;
+};
+const slider_row ROWS[] = {
+    {"Master", 175, &MASTER_VOLUME, &MASTER_CHANNEL, MIX_MASTER},
+    {"Wave (Play)", 200, &WAVE_VOLUME, &WAVE_CHANNEL, MIX_VOICE},
+    {"LineIn (Rec)", 225, &LINEIN_VOLUME, &LINEIN_CHANNEL, MIX_LINE},
+};
+
+// The six lines SAVE rewrites, in their order.
+struct saved_value {
+    const char* key;
+    int* value;
+};
+const saved_value SAVED[] = {
+    {"MasterVolume=", &MASTER_VOLUME}, {"MasterChannel=", &MASTER_CHANNEL}, {"WaveVolume=", &WAVE_VOLUME},
+    {"WaveChannel=", &WAVE_CHANNEL},   {"LineInVolume=", &LINEIN_VOLUME},   {"LineInChannel=", &LINEIN_CHANNEL},
+};
+const size_t PIECE = 79;  // the settings reader's pieces: at most 79 characters
+
+int colour_of(int flags, int element) { return flags & element ? COL_WHITE : COL_LIGHTGREY; }
+
+// Waits, ticking, until the left button is up.
+void wait_release() {
+    while (mouse_b & 1) {
+        kuca(2);
+        check_signals();
+        cpu_idle();
+    }
+}
+
+// The settings reader's pieces: up to and including a line break, at most 79 characters.
+size_t next_piece(const std::string& text, size_t at) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    return end - at > PIECE ? at + PIECE : end;
+}
+
+// The new text beside the old file, then renamed over it: a crash leaves one or the other.
+bool replace_file(const std::string& path, const std::string& text) {
+    std::string fresh = path + ".new";
+    FILE* f = std::fopen(fresh.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
+    std::remove(fresh.c_str());
+    return false;
+}
+
+}  // namespace
+
+void kliznik(const char* name, int volume, int channel, int x, int y, int flags) {
+    int shown = Maktivan;
+    mouse_Hide();
+    rectfill(screen, x + 107, y, x + 123, y + 8, COL_BG);
+    num_ispis(x + 107, y, volume, 2, 0, COL_WAVE);
+    if (*name) textout_ex(screen, font, name, x, y, COL_BLUE, -1);
+    textout_ex(screen, font, "L", x + 138, y, COL_LIGHTGREY, -1);
+    textout_ex(screen, font, "R", x + 158, y, COL_LIGHTGREY, -1);
+    box(x, y + 8, x + 120, y + 18);
+    box(x + 10, y + 8, x + 110, y + 18);
+    button(colour_of(flags, K_LEFT), x + 1, y + 9, x + 9, y + 17, flags & K_LEFT ? 1 : -1);
+    line(screen, x + 7, y + 11, x + 2, y + 13, COL_BG);
+    line(screen, x + 7, y + 15, x + 2, y + 13, COL_BG);
+    button(colour_of(flags, K_RIGHT), x + 111, y + 9, x + 120, y + 17, -1);
+    line(screen, x + 113, y + 11, x + 118, y + 13, COL_BG);
+    line(screen, x + 113, y + 15, x + 118, y + 13, COL_BG);
+    int k = (int)(KNOB_STEP * volume);
+    button(colour_of(flags, K_KNOB), x + 10 + k, y + 9, x + 15 + k, y + 17, -1);
+    button(colour_of(flags, K_L), x + 137, y + 9, x + 145, y + 17, -1);
+    if (channel & 1)
+        textout_ex(screen, font, "+", x + 137, y + 10, COL_BG, -1);
+    else
+        textout_ex(screen, font, ".", x + 137, y + 7, COL_BG, -1);
+    button(colour_of(flags, K_R), x + 157, y + 9, x + 165, y + 17, -1);
+    if (channel & 2)
+        textout_ex(screen, font, "+", x + 157, y + 10, COL_BG, -1);
+    else
+        textout_ex(screen, font, ".", x + 157, y + 7, COL_BG, -1);
+    if (shown) mouse_Show();
+}
+
+// SAVE (flag 1 = pressed) and EXIT.
+void zadnje(int flags) {
+    int shown = Maktivan;
+    mouse_Hide();
+    int p = flags & 1;
+    button(p ? COL_WHITE : COL_LIGHTGREY, 410, 255, 490, 265, p ? 1 : -1);
+    textout_ex(screen, font, "SAVE", 437 + p, 257 + p, COL_BG, -1);
+    button(COL_LIGHTGREY, 500, 255, 580, 265, -1);
+    textout_ex(screen, font, "EXIT", 527, 257, COL_BG, -1);
+    if (shown) mouse_Show();
+}
+
+// The register number is part of the row's description; the levels reach the card
+// through Ppostavi_mixer.
+void promjeni(int, int y, int& volume, int& channel) {
+    int sy = y - 8;
+    auto redraw = [&](int flags) { kliznik("", volume, channel, SLIDER_X, sy, flags); };
+    if (mouse_InBox(410, y, 420, y + 10) || mouse_InBox(521, y, 530, y + 10)) {
+        bool down = mouse_InBox(410, y, 420, y + 10);
+        int flag = down ? K_LEFT : K_RIGHT;
+        redraw(flag);
+        while (mouse_b & 1) {
+            kuca(2);
+            if (down ? volume > 0 : volume < 15) {
+                volume += down ? -1 : 1;
+                Ppostavi_mixer();
+                redraw(flag);
+                rest(REPEAT_MS);
+            }
+            check_signals();
+            cpu_idle();
+        }
+        redraw(0);
+    } else if (mouse_InBox(421, y, 520, y + 10)) {
+        redraw(K_KNOB);
+        int last = volume;
+        while (mouse_b & 1) {
+            kuca(2);
+            int x = mouse_x < 421 ? 421 : mouse_x > 520 ? 520 : mouse_x;
+            volume = (int)(DRAG_STEP * (x - 421));
+            if (volume != last) {
+                last = volume;
+                Ppostavi_mixer();
+                redraw(K_KNOB);
+                rest(REPEAT_MS);
+            }
+            check_signals();
+            cpu_idle();
+        }
+        redraw(0);
+    } else if (mouse_InBox(547, y, 555, y + 10)) {
+        channel ^= 1;
+        redraw(K_L);
+        Ppostavi_mixer();
+        wait_release();
+        redraw(0);
+    } else if (mouse_InBox(567, y, 575, y + 10)) {
+        channel ^= 2;
+        Ppostavi_mixer();
+        redraw(K_R);
+        wait_release();
+        redraw(0);
+    }
+}
+
+// Over the characters after the "=" when they hold the value before the line ends;
+// otherwise the value becomes the line's new end (the line break and all else kept).
+bool change(const char* key, int value, std::string& text) {
+    size_t n = std::strlen(key);
+    for (size_t at = 0; at < text.size(); at = next_piece(text, at)) {
+        if (strncasecmp(text.c_str() + at, key, n) != 0) continue;
+        char field[16];
+        size_t len = (size_t)std::snprintf(field, sizeof field, "%d     ", value);
+        size_t from = at + n;
+        size_t line_end = text.find_first_of("\r\n", from);
+        if (line_end == std::string::npos) line_end = text.size();
+        text.replace(from, line_end - from >= len ? len : line_end - from, field, len);
+        return true;
+    }
+    return false;
+}
+
+void save() {
+    zadnje(1);
+    std::string path = dos_path("kestra.ini");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) error("Cannot fine KESTRA.INI file");
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    std::fclose(f);
+    for (const saved_value& v : SAVED) {
+        if (change(v.key, *v.value, text)) continue;
+        if (!replace_file(path, text)) error("Cannot write KESTRA.INI file");
+        std::string name(v.key, std::strlen(v.key) - 1);
+        std::printf("\n\n\nCannot find parameter %s in KESTRA.INI !!!\n", name.c_str());
+        std::exit(1);
+    }
+    if (!replace_file(path, text)) error("Cannot write KESTRA.INI file");
+    rest(REPEAT_MS);
+    zadnje(0);
+}
+
+void mixer() {
+    mouse_Hide();
+    button(COL_YELLOW, 587, 227, 636, 237, 1);
+    textout_ex(screen, font, "MIXER", 593, 230, COL_BG, -1);
+    BITMAP* under = create_bitmap(WIN_W, WIN_H);
+    if (under) blit(screen, under, WIN_X, WIN_Y, 0, 0, WIN_W, WIN_H);
+    box(400, 170, 588, 270);
+    for (const slider_row& r : ROWS) kliznik(r.name, *r.volume, *r.channel, SLIDER_X, r.y, 0);
+    zadnje(0);
+    Ppostavi_mixer();
+    mouse_Show();
+    for (bool open = true; open;) {
+        if (mouse_b & 1) {
+            kuca(2);
+            if (mouse_InBox(500, 255, 580, 265)) break;
+            for (const slider_row& r : ROWS)
+                if (mouse_InBox(410, r.y + 8, 580, r.y + 18)) promjeni(r.reg, r.y + 8, *r.volume, *r.channel);
+            if (mouse_InBox(410, 255, 490, 265)) save();
+        }
+        int key = keypressed() ? readkey() : 0;
+        kuca(2);
+        if (key) {
+            kuca(1);
+            open = key != ESC;
+        }
+        check_signals();
+        cpu_idle();
+    }
+    mouse_Hide();
+    if (under) {
+        blit(under, screen, 0, 0, WIN_X, WIN_Y, WIN_W, WIN_H);
+        destroy_bitmap(under);
+    }
+    Ppostavi_mixer2();
+    ispis_mixer();
+    ispis_wavea();
+    mouse_Show();
+}

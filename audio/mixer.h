@@ -2,6 +2,7 @@
 // and restored at exit, and the mixer window with its three sliders and SAVE.
 #pragma once
 #include <cstdint>
+#include <string>
 
 extern uint16_t ioaddr;           // mixer base port from BLASTER's "A", default 0x220
 extern unsigned char mixdata[10];  // registers saved at start-up
@@ -15,4 +16,13 @@ void mixer_save();
 void mixer_restore();
 void ispis_mixer();  // the MIXER button, released
 void mixer();        // the mixer window
-void save();         // SAVE: the six levels into kestra.ini
+// A slider at (x, y); flags show elements pressed: 1 left arrow, 2 right arrow, 4 knob,
+// 8 L, 0x10 R. An empty name is not drawn.
+void kliznik(const char* name, int volume, int channel, int x, int y, int flags);
+void zadnje(int flags);  // SAVE (1 = pressed) and EXIT
+// The row handler: acts on the element under the pointer in the row whose track starts
+// at y, changing volume and channel in place while the left button is held.
+void promjeni(int reg, int y, int& volume, int& channel);
+void save();  // SAVE: the six levels into kestra.ini
+// Writes one value after its key into the text of kestra.ini; false when no line has it.
+bool change(const char* key, int value, std::string& text);

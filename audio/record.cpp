@@ -1,7 +1,116 @@
 #include "audio/record.h"
 
-// Not built yet: recording control comes with the driver.
-int record(int status) { return status & ~0x001; }
-int stop(int status) { return status & ~0x002; }
-void stop_recording() {}
-void finish_recording() {}
+#include <allegro.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "audio/buffers.h"
+#include "audio/mixer.h"
+#include "audio/sample.h"
+#include "audio/sb.h"
+#include "core/config.h"
+#include "core/loop.h"
+#include "core/quit.h"
+#include "core/tick.h"
+#include "platform/keys.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "screen/wave.h"
+#include "transmit/messages.h"
+#include "transmit/tx.h"
+
+namespace {
+
+const int PC_KEY_R = 0x1372;   // "r" as the keyboard buffer holds it
+const int WAVE_LEFT = 151;  // the waveform panel's first column
+const int MASK_RECORD = 0xDB;        // clears playing, pick-playing and 0x100 up
+const int MASK_STOP = 0x1FD;         // clears 0x002 and 0x200 up
+const int MASK_NOT_RECORDING = 0x1FE;  // clears 0x001 and 0x200 up
+const int MASK_ENDED = 0x1DA;        // clears recording, playing, pick-playing, 0x200 up
+
+std::atomic<bool> end_pending{false};  // set by the handler, taken by finish_recording
+bool driver_holds_card = false;        // the library's sound system is removed
+
+void restart_period() {
+    STARTPERIOD[0] = time1[4];
+    STARTPERIOD[1] = time1[6];
+    STARTPERIOD[2] = time1[7];
+}
+
+// The card back to the library's sound system; a failure ends the program.
+void give_card_back() {
+    if (!driver_holds_card) return;
+    driver_holds_card = false;
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0) return;
+    char message[300];
+    std::snprintf(message, sizeof message, "Error initialising sound system\n%s\n", allegro_error);
+    error_hapend(message);
+}
+
+}  // namespace
+
+void recording_ended() {
+    ws_post(WS_ENDED, ~MASK_ENDED);
+    end_pending = true;
+}
+
+void finish_recording() {
+    if (!end_pending.exchange(false)) return;
+    give_card_back();
+    postavi_mixer(1);
+    PTT(0);
+    if (PERIOD == 0 && LOOPRECORDING == 1) key_queue(PC_KEY_R);
+}
+
+int record(int status) {
+    finish_recording();
+    stop_playback();
+    stop_tx_stream();
+    status &= MASK_RECORD;
+    PTT(0);
+    rest(100);
+    bio = WAVE_LEFT;
+    oldposition = 0;
+    restart_period();
+    TX = 0;
+    ispis_txtexta();
+    int shown = Maktivan;
+    mouse_Hide();
+    rectfill(screen, 151, 191, 638, 199, COL_BG);
+    if (shown) mouse_Show();
+    ispis_wave_table(status);
+    buf[MAIN_BUF].zauzet = 1;
+    ispis_ikona(-1);
+    remove_sound();
+    driver_holds_card = true;
+    if (!sb_init()) error_hapend("Cannot init card\n");
+    set_mono();
+    SoundRec((uint32_t)DSP_SPEED, main_buffer, main_lenght - (uint32_t)PLAYBUF);
+    postavi_mixer(0);
+    ispis_wave_table(status);
+    return status;
+}
+
+int stop(int status) {
+    status &= MASK_STOP;
+    ispis_wave_table(status | WS_ENDED);
+    rest(100);
+    ispis_wave_table(status);
+    restart_period();
+    postavi_mixer(1);
+    if (!(work_status & WS_TRANSMITTING)) PTT(0);
+    return status;
+}
+
+void stop_recording() {
+    finish_recording();
+    if (work_status & WS_RECORDING) {
+        sb_abort();
+        give_card_back();
+        work_status &= MASK_NOT_RECORDING;
+    }
+    postavi_mixer(1);
+    set_stereo();
+    if (!(work_status & WS_TRANSMITTING)) PTT(0);
+}

@@ -14,6 +14,7 @@
 #include "core/quit.h"
 #include "core/tick.h"
 #include "platform/bus.h"
+#include "platform/capture.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -129,6 +130,7 @@ int main() {
 
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
+    capture_probe((unsigned)DSP_SPEED);
     std::printf("\nThis is a BETA version.\n");
     std::printf("There are a lot of changes after version V0.51, compiler is changed !\n\n");
     std::printf("Press any key to start KESTRA %s...\n", version);

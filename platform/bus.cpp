@@ -5,10 +5,13 @@
 #include <mutex>
 
 #include "platform/cpu.h"
+#include "platform/dma.h"
+#include "platform/pic.h"
+#include "platform/sbcard.h"
 
 namespace {
 
-enum device { DEV_NONE };
+enum device { DEV_NONE, DEV_DMA, DEV_PIC, DEV_SB };
 
 struct port_range {
     uint16_t first, last;
@@ -17,11 +20,16 @@ struct port_range {
 
 // Devices by port range; the first range that holds a port owns it.
 const port_range port_map[] = {
-    {0x0000, 0xFFFF, DEV_NONE},
+    {0x0000, 0x000F, DEV_DMA},  // 8237 registers
+    {0x0020, 0x0021, DEV_PIC},  // master 8259
+    {0x0081, 0x0083, DEV_DMA},  // page registers of channels 2, 3, 1
+    {0x0087, 0x0087, DEV_DMA},  // page register of channel 0
+    {0x00A0, 0x00A1, DEV_PIC},  // slave 8259
+    {0x0210, 0x026F, DEV_SB},   // the card's possible bases; it answers at its own
 };
 
 struct bus_state {
-    std::mutex lock;  // tests and the program thread may trace at once
+    std::mutex lock;  // every device model and the trace
     bool tracing = false;
     std::vector<port_event> trace;
     FILE* log = nullptr;
@@ -34,9 +42,9 @@ device owner(uint16_t port) {
     return DEV_NONE;
 }
 
+char log_buffer[BUFSIZ];  // given to the log at once: no allocation on a handler's first write
+
 void record(uint16_t port, uint8_t value, bool write) {
-    if (!bus.tracing && !bus.log) return;
-    std::lock_guard<std::mutex> g(bus.lock);
     if (bus.tracing) bus.trace.push_back({port, value, write});
     if (bus.log && write) {
         std::fprintf(bus.log, "out %03X %02X\n", port, value);
@@ -49,22 +57,36 @@ void record(uint16_t port, uint8_t value, bool write) {
 uint8_t port_in(uint16_t port) {
     cpu_port_enter();
     uint8_t value = 0xFF;
-    switch (owner(port)) {
-    case DEV_NONE: break;
+    {
+        std::lock_guard<std::mutex> g(bus.lock);
+        switch (owner(port)) {
+        case DEV_NONE: break;
+        case DEV_DMA: value = dma_in(port); break;
+        case DEV_PIC: value = pic_in(port); break;
+        case DEV_SB: value = sbcard_in(port); break;
+        }
+        record(port, value, false);
     }
-    record(port, value, false);
     cpu_port_leave();
     return value;
 }
 
 void port_out(uint16_t port, uint8_t value) {
     cpu_port_enter();
-    switch (owner(port)) {
-    case DEV_NONE: break;
+    {
+        std::lock_guard<std::mutex> g(bus.lock);
+        switch (owner(port)) {
+        case DEV_NONE: break;
+        case DEV_DMA: dma_out(port, value); break;
+        case DEV_PIC: pic_out(port, value); break;
+        case DEV_SB: sbcard_out(port, value); break;
+        }
+        record(port, value, true);
     }
-    record(port, value, true);
     cpu_port_leave();
 }
+
+std::mutex& bus_mutex() { return bus.lock; }
 
 void bus_trace_start() {
     std::lock_guard<std::mutex> g(bus.lock);
@@ -79,7 +101,15 @@ std::vector<port_event> bus_trace_take() {
     return out;
 }
 
+void bus_trace_stop() {
+    std::lock_guard<std::mutex> g(bus.lock);
+    bus.tracing = false;
+    std::vector<port_event>().swap(bus.trace);
+}
+
 void bus_open_log() {
     const char* path = std::getenv("KESTRA_PORTLOG");
-    if (path && *path && !bus.log) bus.log = std::fopen(path, "a");
+    if (!path || !*path || bus.log) return;
+    bus.log = std::fopen(path, "a");
+    if (bus.log) std::setvbuf(bus.log, log_buffer, _IOFBF, sizeof log_buffer);
 }

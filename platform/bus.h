@@ -3,6 +3,7 @@
 // Port accesses are atomic with respect to the emulated interrupt handler.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct port_event {
@@ -14,8 +15,14 @@ struct port_event {
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
 
-// Records every access from now on (tests); bus_trace_take returns and clears the record.
+// Records every access from now on (tests); bus_trace_take returns and clears the record;
+// bus_trace_stop ends the recording (a handler must not grow it inside a signal).
 void bus_trace_start();
 std::vector<port_event> bus_trace_take();
+void bus_trace_stop();
 // KESTRA_PORTLOG=PATH appends every write as "out PORT VALUE" to a file (end-to-end tests).
 void bus_open_log();
+
+// Device side: the one lock over every device model, held during each port access and
+// whenever a device thread changes a device; a device never waits for the program under it.
+std::mutex& bus_mutex();

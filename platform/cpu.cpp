@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/pic.h"
+
 namespace {
 
 const uint32_t LOWMEM_SIZE = 0x100000;  // 1 MB address space
@@ -19,10 +21,10 @@ const int IRQ_SIGNAL_OFFSET = 1;        // SIGRTMIN + 1: glibc keeps none of it
 
 struct cpu_state {
     pthread_t program_thread;
-    bool started = false;
+    std::atomic<bool> started{false};
     std::atomic<int> interrupt_flag{1};  // IF
-    std::atomic<int> in_port{0};         // depth of port accesses in progress
-    std::atomic<uint64_t> pending[4];    // raised, not yet delivered, by vector
+    std::atomic<bool> intr{false};       // the PIC's INTR line, latched until acknowledged
+    std::atomic<uint64_t> pending[4];    // raised by cpu_raise, not yet delivered, by vector
     std::atomic<irq_handler> vectors[256];
     unsigned char memory[LOWMEM_SIZE];
     std::mutex mem_lock;
@@ -30,30 +32,54 @@ struct cpu_state {
 };
 cpu_state cpu;
 
+// Port accesses (and the delivery's own bookkeeping) in progress on this thread.
+thread_local int port_depth = 0;
+
 int irq_signal() { return SIGRTMIN + IRQ_SIGNAL_OFFSET; }
 
-bool can_deliver() {
-    return cpu.interrupt_flag.load() && cpu.in_port.load() == 0;
+bool on_program_thread() { return !cpu.started.load() || pthread_equal(pthread_self(), cpu.program_thread); }
+
+bool anything_pending() {
+    if (cpu.intr.load()) return true;
+    for (const auto& w : cpu.pending)
+        if (w.load()) return true;
+    return false;
 }
 
-// Runs the handlers of every pending vector, each with interrupts off as an
-// interrupt gate leaves them, and restores the flag afterwards as IRET does.
-void deliver() {
-    while (can_deliver()) {
-        int vector = -1;
-        for (int w = 0; w < 4 && vector < 0; w++) {
-            uint64_t bits = cpu.pending[w].load();
-            if (bits) {
-                int b = __builtin_ctzll(bits);
-                cpu.pending[w].fetch_and(~(1ull << b));
-                vector = w * 64 + b;
-            }
+int take_raised() {
+    for (int w = 0; w < 4; w++) {
+        uint64_t bits = cpu.pending[w].load();
+        while (bits) {
+            int b = __builtin_ctzll(bits);
+            if (cpu.pending[w].fetch_and(~(1ull << b)) & (1ull << b)) return w * 64 + b;
+            bits &= ~(1ull << b);
         }
-        if (vector < 0) return;
+    }
+    return -1;
+}
+
+// Runs the handler of every pending interrupt, each with interrupts off as an interrupt
+// gate leaves them, and sets the flag again afterwards as IRET does. Only on the program
+// thread, never inside a port access; a signal that arrives while the next vector is
+// being chosen finds port_depth raised and leaves the work to this loop.
+void deliver() {
+    if (!on_program_thread()) return;
+    while (cpu.interrupt_flag.load() && port_depth == 0 && anything_pending()) {
+        port_depth++;
+        int vector = take_raised();
+        bool from_pic = false;
+        if (vector < 0 && cpu.intr.exchange(false)) {
+            vector = pic_acknowledge();
+            from_pic = true;
+        }
+        port_depth--;
+        if (vector < 0) continue;
         irq_handler h = cpu.vectors[vector].load();
-        if (!h) continue;
         cpu.interrupt_flag.store(0);
-        h();
+        if (h)
+            h();
+        else if (from_pic)
+            pic_default_handler(vector);
         cpu.interrupt_flag.store(1);
     }
 }
@@ -62,6 +88,13 @@ void on_signal(int) {
     int saved = errno;
     deliver();
     errno = saved;
+}
+
+void kick() {
+    if (on_program_thread())
+        deliver();
+    else
+        pthread_kill(cpu.program_thread, irq_signal());
 }
 
 }  // namespace
@@ -98,10 +131,12 @@ void irq_remove(int vector, irq_handler previous) {
 void cpu_raise(int vector) {
     vector &= 0xFF;
     cpu.pending[vector / 64].fetch_or(1ull << (vector % 64));
-    if (cpu.started && !pthread_equal(pthread_self(), cpu.program_thread))
-        pthread_kill(cpu.program_thread, irq_signal());
-    else
-        deliver();
+    kick();
+}
+
+void cpu_intr() {
+    cpu.intr.store(true);
+    kick();
 }
 
 void cpu_idle() {
@@ -109,10 +144,10 @@ void cpu_idle() {
     nanosleep(&t, nullptr);
 }
 
-void cpu_port_enter() { cpu.in_port.fetch_add(1); }
+void cpu_port_enter() { port_depth++; }
 
 void cpu_port_leave() {
-    if (cpu.in_port.fetch_sub(1) == 1) deliver();
+    if (--port_depth == 0) deliver();
 }
 
 // First fit over the free memory from LOWMEM_FIRST up to the KESTRA_LOWMEM_KB limit.

@@ -18,6 +18,9 @@ irq_handler irq_install(int vector, irq_handler h);
 void irq_remove(int vector, irq_handler previous);
 // Raises an interrupt on a vector, from any thread; delivered when interrupts are on.
 void cpu_raise(int vector);
+// The interrupt controller's INTR line went up (any thread): when interrupts are on,
+// the processor acknowledges it (pic_acknowledge) and runs that vector's handler.
+void cpu_intr();
 
 // Gives the processor away for a moment (under 1 ms): every polling loop's pass calls it.
 void cpu_idle();

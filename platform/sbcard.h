@@ -1,0 +1,18 @@
+// The Sound Blaster Pro card: its DSP (reset, time constant, 8-bit single-cycle ADC in
+// normal and high-speed mode, halt) with a FIFO that holds the samples arriving between
+// two blocks, and its SB Pro mixer register file. Jumpers from KESTRA_CARD.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Bus side (ports 0x210-0x26F; the card answers only at its base); with the bus held.
+uint8_t sbcard_in(uint16_t port);
+void sbcard_out(uint16_t port, uint8_t value);
+
+// Capture side: samples that reached the ADC input during sampling run `episode`
+// (see capture_start); samples of an earlier run are dropped. Takes the bus itself.
+void sbcard_feed(const uint8_t* samples, size_t count, unsigned episode);
+
+// Re-reads KESTRA_CARD ("A220 I7 D1" when unset, "none" = no card) and powers the card
+// on again: DSP idle, mixer at its power-on values.
+void sbcard_configure();
