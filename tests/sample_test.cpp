@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/buffers.h"
+#include "audio/mixer.h"
 #include "audio/sample.h"
 #include "core/config.h"
 #include "core/loop.h"
@@ -197,6 +198,7 @@ TEST_F(Sample, PlayAndRangeStatusAndStart) {
     };
     PLAYBUF = 256;
     range_start = 77;
+    mixer_save();  // as start-up does: only then are the mixer's settings written
     std::tm noon{};
     noon.tm_year = 98;
     noon.tm_mon = 2;
@@ -215,6 +217,7 @@ TEST_F(Sample, PlayAndRangeStatusAndStart) {
         bus_trace_start();
         int got = c.pick ? range(c.status) : play(c.status);
         std::vector<port_event> ports = bus_trace_take();
+        bus_trace_stop();
         EXPECT_EQ(got, c.result);
         EXPECT_NE(playback_stream, nullptr);
         EXPECT_EQ(buf_pos1, c.pick ? 77u : 0u);
