@@ -13,7 +13,9 @@
 // The playback stream is served by a model of the card in simulated time: it plays one
 // buffer every PLAYBUF / DSP_SPEED seconds, offers a free buffer when at most one filled
 // buffer is left ahead (double buffering), and counts the buffer times it had nothing
-// to play: "missed" is the number of stream buffers not refilled in time (target 0).
+// to play: "missed" is the number of stream buffers not refilled in time (target 0);
+// "max_gap_ms" is the longest wait between two chances to refill, "recordings" the
+// recordings the periods started.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -198,7 +200,7 @@ BENCHMARK(BM_Tick)->ArgName("idle0_rec1_play2")->DenseRange(IDLE, PLAYING)->UseM
 
 // One pass of the main loop as far as this run needs it: the redraw after a recording
 // that ended, the key "r" the tick queues, the tick, and playback in idle periods.
-void session_pass(double& next_redraw) {
+void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
         work_status = ws_apply(work_status & 0x1FD);
         ispis_wave_table(work_status);
@@ -207,6 +209,7 @@ void session_pass(double& next_redraw) {
     if (keypressed() && (kkk = readkey()) == 0x1372) {
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
+        if (work_status & WS_RECORDING) recordings++;
     }
     kuca(1);
     if (!(work_status & (WS_RECORDING | WS_PLAYING | WS_PICKPLAY | WS_TRANSMITTING)) && !keypressed())
@@ -228,7 +231,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     card.buffer_s = (double)PLAYBUF / DSP_SPEED;
     card.scratch.resize(PLAYBUF);
     const std::time_t start = at(12, 0, 50);
-    long passes = 0;
+    long passes = 0, recordings = 0;
     double real_s = 0;
     for (auto _ : state) {
         sim.start = steady::now();
@@ -236,7 +239,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
         double next_redraw = 0;
         while (sim_now() < 600) {
             fixed_clock = start + (std::time_t)sim_now();
-            session_pass(next_redraw);
+            session_pass(next_redraw, recordings);
             sim.idle += 0.0009;
             passes++;
         }
@@ -248,6 +251,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     state.counters["buffer_ms"] = card.buffer_s * 1e3;
     state.counters["max_gap_ms"] = card.max_gap * 1e3;
     state.counters["passes"] = (double)passes;
+    state.counters["recordings"] = (double)recordings;
     state.counters["real_s"] = real_s;
     if (work_status & WS_RECORDING) stop_recording();
     leave_station();
