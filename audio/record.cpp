@@ -32,11 +32,6 @@ const int MASK_ENDED = 0x1DA;        // clears recording, playing, pick-playing,
 std::atomic<bool> end_pending{false};  // set by the handler, taken by finish_recording
 bool driver_holds_card = false;        // the library's sound system is removed
 
-void restart_period() {
-    STARTPERIOD[0] = time1[4];
-    STARTPERIOD[1] = time1[6];
-    STARTPERIOD[2] = time1[7];
-}
 
 // The card back to the library's sound system; a failure ends the program.
 void give_card_back() {
@@ -72,7 +67,7 @@ int record(int status) {
     rest(100);
     bio = WAVE_LEFT;
     oldposition = 0;
-    restart_period();
+    set_startperiod();
     TX = 0;
     ispis_txtexta();
     int shown = Maktivan;
@@ -97,7 +92,7 @@ int stop(int status) {
     ispis_wave_table(status | WS_ENDED);
     rest(100);
     ispis_wave_table(status);
-    restart_period();
+    set_startperiod();
     postavi_mixer(1);
     if (!(work_status & WS_TRANSMITTING)) PTT(0);
     return status;

@@ -308,11 +308,6 @@ void redraw_wave() {
     ispis_wavea();
 }
 
-void restart_period_reference() {
-    STARTPERIOD[0] = time1[4];
-    STARTPERIOD[1] = time1[6];
-    STARTPERIOD[2] = time1[7];
-}
 
 // After a change of playback speed or tone: a running playback starts again with it.
 void restart_playback() {
@@ -484,7 +479,7 @@ void period_switch(int press_ms) {
     change_mainlenght();
     redraw_wave();
     ispis_txunosa();
-    restart_period_reference();
+    set_startperiod();
 }
 
 void autorecord_toggle() {

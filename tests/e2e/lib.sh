@@ -47,6 +47,14 @@ start_display() {
     local n
     read -r n <"$fifo"
     export DISPLAY=":$n"
+    # Under load, a program started the moment the server names its display sometimes
+    # failed to initialise the graphics library; a full answer to xdpyinfo first avoids it.
+    local i
+    for ((i = 0; i < 50; i++)); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "the X server on $DISPLAY does not answer"
 }
 
 # start_kestra [VAR=VALUE ...] [-VAR ...]: starts the program in the run folder with the
