@@ -11,18 +11,12 @@
 #include "core/loop.h"
 #include "screen/grafika.h"
 #include "screen/wave.h"
+#include "tests/headless_allegro.h"
 
 namespace screen_bench {
 
 inline BITMAP* window = nullptr;  // the X11 screen, when there is one
 inline BITMAP* memory = nullptr;  // a 640 x 480 memory bitmap
-
-inline int no_keyboard_init() { return 0; }
-inline void no_keyboard_exit() {}
-inline KEYBOARD_DRIVER no_keyboard = {AL_ID('B', 'K', 'B', 'D'), "bench", "bench", "bench", 0, no_keyboard_init,
-                                      no_keyboard_exit, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-inline _DRIVER_INFO no_keyboard_list[] = {{AL_ID('B', 'K', 'B', 'D'), &no_keyboard, TRUE}, {0, nullptr, 0}};
-inline _DRIVER_INFO* keyboard_drivers() { return no_keyboard_list; }
 
 inline void setup() {
     static bool done = false;
@@ -39,13 +33,11 @@ inline void setup() {
             window = screen;
         }
     } else {
-        install_allegro(SYSTEM_NONE, &errno, atexit);
+        start_headless_allegro();
         set_color_depth(8);
-        system_driver->keyboard_drivers = keyboard_drivers;
-        install_keyboard();
     }
-    memory = create_bitmap(640, 480);
-    if (!window) screen = memory;
+    // Headless, the screen is already a memory bitmap.
+    memory = window ? create_bitmap(640, 480) : screen;
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
     clear_to_color(slika1, COL_BG);

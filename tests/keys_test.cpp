@@ -1,6 +1,7 @@
 // Keys: Allegro's key numbers and modifiers to PC keyboard-buffer codes, the
 // callback and the queue through Allegro's real key buffer, the text-mode key wait.
 #include "platform/keys.h"
+#include "tests/headless_allegro.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
@@ -215,25 +216,8 @@ TEST(KeyTranslate, ModifiedFunctionKeysUseTheBiosScanCodes) {
     }
 }
 
-// Headless Allegro (SYSTEM_NONE) has no keyboard or timer driver and no mutexes, all
-// of which install_keyboard() needs. These do nothing; presses are handed to Allegro
-// with _handle_key_press() after setting _key_shifts, as its input drivers do.
-int quiet_init() { return 0; }
-void quiet_exit() {}
-int quiet_mutex;
-void* quiet_create_mutex() { return &quiet_mutex; }
-void quiet_mutex_op(void*) {}
-
-KEYBOARD_DRIVER quiet_keyboard = {AL_ID('Q', 'K', 'B', 'D'), "", "", "quiet keyboard", TRUE,
-                                  quiet_init, quiet_exit, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr};
-TIMER_DRIVER quiet_timer = {AL_ID('Q', 'T', 'I', 'M'), "", "", "quiet timer", quiet_init,
-                            quiet_exit, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-_DRIVER_INFO quiet_keyboards[] = {{AL_ID('Q', 'K', 'B', 'D'), &quiet_keyboard, TRUE}, {0, nullptr, 0}};
-_DRIVER_INFO quiet_timers[] = {{AL_ID('Q', 'T', 'I', 'M'), &quiet_timer, TRUE}, {0, nullptr, 0}};
-_DRIVER_INFO* quiet_keyboard_list() { return quiet_keyboards; }
-_DRIVER_INFO* quiet_timer_list() { return quiet_timers; }
-
+// Presses are handed to Allegro with _handle_key_press() after setting _key_shifts,
+// as its input drivers do; headless, the keyboard itself reads no device.
 struct KeyBuffer : ::testing::Test {
     SYSTEM_DRIVER saved;
     bool headless = false, own_keyboard = false, own_timer = false;
@@ -246,12 +230,12 @@ struct KeyBuffer : ::testing::Test {
         headless = system_driver->id == SYSTEM_NONE;
         if (headless) {
             saved = *system_driver;
-            system_driver->keyboard_drivers = quiet_keyboard_list;
-            system_driver->timer_drivers = quiet_timer_list;
-            system_driver->create_mutex = quiet_create_mutex;
-            system_driver->destroy_mutex = quiet_mutex_op;
-            system_driver->lock_mutex = quiet_mutex_op;
-            system_driver->unlock_mutex = quiet_mutex_op;
+            system_driver->keyboard_drivers = headless::keyboard_list;
+            system_driver->timer_drivers = headless::timer_list;
+            system_driver->create_mutex = headless::mutex_new;
+            system_driver->destroy_mutex = headless::mutex_delete;
+            system_driver->lock_mutex = headless::mutex_lock;
+            system_driver->unlock_mutex = headless::mutex_unlock;
         }
         own_timer = !timer_driver;
         own_keyboard = !keyboard_driver;

@@ -24,30 +24,14 @@
 
 namespace screen_support {
 
-inline int null_keyboard_init() { return 0; }
-inline void null_keyboard_exit() {}
-
-// A keyboard driver that reads no device: the buffer holds only what tests queue.
-inline KEYBOARD_DRIVER null_keyboard = {
-    AL_ID('T', 'K', 'B', 'D'), "test", "test", "test", 0, null_keyboard_init, null_keyboard_exit,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-inline _DRIVER_INFO null_keyboard_list[] = {{AL_ID('T', 'K', 'B', 'D'), &null_keyboard, TRUE}, {0, nullptr, 0}};
-inline _DRIVER_INFO* keyboard_drivers() { return null_keyboard_list; }
-
 inline void once() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
+    start_headless_allegro();  // with sound and BLASTER, which playback needs
     set_color_depth(8);
-    if (!keyboard_driver) {
-        system_driver->keyboard_drivers = keyboard_drivers;
-        install_keyboard();
-    }
-    if (!screen) screen = create_bitmap(640, 480);
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
-    start_headless_allegro();  // adds sound and BLASTER, which playback needs
 }
 
 }  // namespace screen_support
