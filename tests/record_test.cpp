@@ -130,9 +130,9 @@ TEST_F(Recording, StopWhenNothingRecordsOnlySetsTheMixer) {
 
 TEST_F(Recording, NoCardEndsTheProgramWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("KESTRA_CARD", "none", 1);
     EXPECT_EXIT(
         {
+            setenv("KESTRA_CARD", "none", 1);  // in the child only: later tests keep the card
             dup2(2, 1);
             sbcard_configure();
             record(0xC1);

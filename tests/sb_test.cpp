@@ -33,6 +33,8 @@ struct Driver : ::testing::Test {
         if (sb_dma_active) sb_abort();
         finish_recording();  // takes the flag of a recording that ended by itself
         bus_trace_take();
+        unsetenv("KESTRA_CARD");  // later tests find the default card fitted again
+        sbcard_configure();
     }
     // Starts a recording of `length` samples into `main`, at 8000 Hz.
     void start(uint32_t length) {
