@@ -6,6 +6,7 @@ set -euo pipefail
 KESTRA_SRC=${KESTRA_SRC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 KESTRA_BIN=${KESTRA_BIN:-$KESTRA_SRC/build/kestra}
 KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
+KESTRA_REPEATS=${KESTRA_REPEATS:-$KESTRA_SRC/build/tests/kestra_repeats}
 
 RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
 XVFB_PID=
@@ -70,7 +71,7 @@ CONF
 # record_output FILE: what the program plays, from the sound server's sink as it leaves
 # (44100 Hz, 16-bit signed little-endian, stereo); the byte count is a time line.
 record_output() {
-    parec -d radio.monitor --format=s16le --rate=44100 --channels=2 --raw >"$1" &
+    parec -d radio.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw >"$1" &
     PAREC_PID=$!
 }
 
