@@ -280,6 +280,12 @@ bool change(const char* key, int value, std::string& text) {
     return true;
 }
 
+const char* change_levels(std::string& text) {
+    for (const saved_value& v : SAVED)
+        if (!change(v.key, *v.value, text)) return v.key;
+    return nullptr;
+}
+
 std::string save_levels() {
     std::string reason;
     bool missing;
@@ -297,11 +303,10 @@ std::string save_levels() {
         std::fprintf(stderr, "SAVE: Cannot read KESTRA.INI: %s\n", std::strerror(errno));
         return "Cannot write KESTRA.INI";
     }
-    for (const saved_value& v : SAVED) {
-        if (change(v.key, *v.value, text)) continue;
-        std::string key(v.key, std::strlen(v.key) - 1);
+    if (const char* missing_key = change_levels(text)) {
+        std::string key(missing_key, std::strlen(missing_key) - 1);
         std::fprintf(stderr, "SAVE: Cannot find parameter %s in KESTRA.INI; nothing written.\n", key.c_str());
-        return "Missing " + std::string(v.key);
+        return "Missing " + std::string(missing_key);
     }
     new_file out;
     if (file_begin(out, dos_path(INI_NAME).c_str()) && file_write(out, text.data(), text.size()) && file_commit(out))

@@ -44,6 +44,9 @@ long find_key(FILE* f, const char* key, char* piece);
 long read_number(const char* value);
 // Writes one value after its key into the text of kestra.ini; false when no line has it.
 bool change(const char* key, int value, std::string& text);
+// The six mixer levels into the text, in SAVE's order; returns the first key that has no
+// line (the text is then to be thrown away), or nullptr.
+const char* change_levels(std::string& text);
 // SAVE's writer: the six mixer levels into kestra.ini, which is replaced whole or not at
 // all. Returns "" when written, else a short text for the mixer window; the full reason
 // goes to standard error.
