@@ -9,6 +9,7 @@
 #include "core/quit.h"
 #include "platform/files.h"
 #include "screen/grafika.h"
+#include "transmit/messages.h"
 
 long DSP_SPEED;
 int FORCE_VESA;
@@ -20,7 +21,6 @@ long PERIOD;
 int AUTORECORD;
 int LOOPRECORDING;
 int PLAYBUF;
-char MYCALL[10];
 int RECORD_SOURCE;
 int MASTER_VOLUME;
 int MASTER_CHANNEL;
@@ -32,7 +32,6 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
 
 namespace {
 
