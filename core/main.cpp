@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "platform/capture.h"
@@ -20,6 +21,7 @@
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
+#include "screen/helper.h"
 #include "screen/mouse.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
@@ -95,8 +97,14 @@ int main() {
         return 1;
     }
     std::printf("%sSound Card initialized...\n", m);
-    selected_copy = 0;
-    block_start = block_end = 0;
+    // The run-time state the first screen starts from; the tests' fixtures start from it too.
+    status_reset();
+    loop_reset();
+    tick_reset();
+    buffers_reset();
+    sample_reset();
+    wave_reset();
+    helper_reset();
     izlaz = 0;
 
     txtext = (char*)std::malloc(TXTEXT_SIZE);
@@ -158,7 +166,6 @@ int main() {
     set_mouse_sprite(arrow_sprite);
     set_mouse_sprite_focus(1, 1);
     position_mouse(320, 220);
-    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
 
     clear_to_color(screen, COL_BG);
     slika1 = create_bitmap(2, 74);
