@@ -607,6 +607,17 @@ void loop_reset() {
     MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
 }
 
+void reset_run_state() {
+    loop_reset();
+    status_reset();
+    tick_reset();
+    buffers_reset();
+    sample_reset();
+    wave_reset();
+    helper_reset();
+    izlaz = 0;
+}
+
 void loop_pass() {
     izlaz = 0;
     // The end of a recording, flagged by the interrupt handler, runs before anything

@@ -10,3 +10,7 @@ extern int MSTATE_LEFT, MSTATE_RIGHT, MSTATE_MID;  // 0 up, 1 pressed now, 2 hel
 void loop_pass();      // one pass: end-of-recording steps, clicks, one key, the tick
 void glavna_petlja();  // runs passes until izlaz
 void loop_reset();     // tools, pending selection, last key and buttons as at start-up
+// Every module's run-time state as start-up sets it before the first screen: the
+// loop's, work_status, the clock's, the buffers' selection, playback's settings, the
+// waveform's and the help line's. The tests' fixtures start from it too.
+void reset_run_state();

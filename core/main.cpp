@@ -21,7 +21,6 @@
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
-#include "screen/helper.h"
 #include "screen/mouse.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
@@ -97,15 +96,7 @@ int main() {
         return 1;
     }
     std::printf("%sSound Card initialized...\n", m);
-    // The run-time state the first screen starts from; the tests' fixtures start from it too.
-    status_reset();
-    loop_reset();
-    tick_reset();
-    buffers_reset();
-    sample_reset();
-    wave_reset();
-    helper_reset();
-    izlaz = 0;
+    reset_run_state();
 
     txtext = (char*)std::malloc(TXTEXT_SIZE);
     fail_unless(txtext, "Cannot alocate memory for txtext !!\n");

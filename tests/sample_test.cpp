@@ -40,9 +40,7 @@ protected:
         for (uint32_t i = 0; i < RAMP; i++) ramp[i] = (unsigned char)i;
         main_buffer = ramp.data();
         main_lenght = RAMP;
-        sample_reset();
-        buffers_reset();
-        status_reset();
+        reset_run_state();
         mouse_b = 0;
         clear_to_color(screen, COL_BG);
     }

@@ -48,13 +48,7 @@ protected:
         ocisti_buffere();
         change_mainlenght();
         clear_to_color(screen, COL_BG);
-        status_reset();
-        loop_reset();
-        tick_reset();
-        buffers_reset();
-        sample_reset();
-        wave_reset();
-        helper_reset();
+        reset_run_state();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);
@@ -62,7 +56,6 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        izlaz = 0;
         TX = 0;
         Maktivan = 0;
         point(320, 250);

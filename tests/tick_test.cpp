@@ -61,10 +61,7 @@ protected:
         PERIOD = 0;
         AUTORECORD = 0;
         change_mainlenght();
-        status_reset();
-        loop_reset();
-        tick_reset();
-        sample_reset();
+        reset_run_state();
         TXNEXT = 0;
         sb_dma_active = 0;
         sb_curlength = 0;
