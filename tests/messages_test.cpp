@@ -61,22 +61,6 @@ TEST(Gentext, ExpandsTemplatesIntoTheLineWithItsMarkerAndBlanks) {
 
 class Messages : public ScreenTest {
 protected:
-    char block[640];
-    void SetUp() override {
-        ScreenTest::SetUp();
-        if (!datafile) datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");
-        ASSERT_NE(datafile, nullptr);
-        std::memset(block, ' ', sizeof block);
-        txtext = block;
-        std::strcpy(toradio, "N0CALL  ");
-        std::strcpy(rst, "27      ");
-        PERIOD = 2;
-        AUTORECORD = 1;
-    }
-    void TearDown() override {
-        txtext = nullptr;
-        ScreenTest::TearDown();
-    }
     std::string line(int i) { return std::string(txtext + 80 * i, 80); }
     static std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
     // True when the text shows in the large font at (x, y) in colour c, as text_at does

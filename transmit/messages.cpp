@@ -124,6 +124,11 @@ void generate_texts() {
     ispis_txtexta();
 }
 
+void messages_reset() {
+    std::strcpy(toradio, "N0CALL  ");
+    std::strcpy(rst, "27      ");
+}
+
 void change_mycall() { change_field(FIELDS[0]); }
 void change_toradio() { change_field(FIELDS[1]); }
 void change_report() { change_field(FIELDS[2]); }

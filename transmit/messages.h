@@ -20,5 +20,6 @@ void change_toradio();
 void change_report();
 // Edits message line `txnr` (0..5) by hand and places its end marker.
 void edit_txtext(int txnr);
+void messages_reset();  // To Radio and the report as at start-up
 void ispis_txunosa();  // the call-sign panel
 void ispis_txtexta();  // the message panel
