@@ -10,10 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+<<<<<<< HEAD
+=======
+#include <string>
+#include <strings.h>
+>>>>>>> main
 
 #include "core/quit.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "screen/grafika.h"
+#include "transmit/messages.h"
 
 long DSP_SPEED;
 int FORCE_VESA;
@@ -25,7 +32,6 @@ long PERIOD;
 int AUTORECORD;
 int LOOPRECORDING;
 int PLAYBUF;
-char MYCALL[10];
 int RECORD_SOURCE;
 int MASTER_VOLUME;
 int MASTER_CHANNEL;
@@ -37,7 +43,6 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
 
 namespace {
 
@@ -97,6 +102,8 @@ const ini_key INI_KEYS[] = {
                 "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
                 "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
                 "Then edit KESTRA.INI and set parameters to be best for you.\n");
+    std::string share = share_dir();
+    if (!share.empty()) std::printf("KESTRA.INE and KESTRA.INA are in %s.\n", share.c_str());
     std::exit(1);
 }
 
