@@ -10,11 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-<<<<<<< HEAD
-=======
 #include <string>
-#include <strings.h>
->>>>>>> main
 
 #include "core/quit.h"
 #include "platform/files.h"
