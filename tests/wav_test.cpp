@@ -18,6 +18,7 @@
 
 #include "audio/buffers.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "dialogs/menu.h"
 #include "dialogs/wav.h"
@@ -29,7 +30,9 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
-const int KEY_ESC = 0x011B, KEY_ENTER = 0x1C0D, KEY_BACKSPACE = 0x0E08;
+
+// A PC code for a typed character (the scan code does not matter to the entry).
+int typed(char c) { return 0x1000 | (unsigned char)c; }
 
 void put16(bytes& b, uint32_t v) {
     b.push_back((unsigned char)v);
@@ -162,8 +165,8 @@ protected:
     }
     // Types the entry and Enter, then runs the dialog.
     static void dialog(int k, int izbor, const std::string& entry) {
-        for (char c : entry) key_queue(0x1000 | (unsigned char)c);
-        key_queue(KEY_ENTER);
+        for (char c : entry) key_queue(typed(c));
+        key_queue(KC_ENTER);
         load_save(k, izbor);
     }
     // The screen `ms` into the dialog (it waits or holds a message then).
@@ -461,9 +464,9 @@ TEST_F(Wav, TheEntryTakesEightOfItsCharactersAndPassesThemOn) {
     std::memset(buf[1].handler, 1, buf[1].duzina);
     buf[1].zauzet = 1;
     // Lower case becomes upper case; "-", "[" and blanks are ignored; a ninth character too.
-    for (char c : std::string("ab?:<-[ 12345")) key_queue(0x1000 | (unsigned char)c);
-    key_queue(KEY_BACKSPACE);
-    key_queue(KEY_ENTER);
+    for (char c : std::string("ab?:<-[ 12345")) key_queue(typed(c));
+    key_queue(KC_BACKSPACE);
+    key_queue(KC_ENTER);
     load_save(1, IZBOR_SAVE);
     EXPECT_EQ(access("WAV/AB?:<12.WAV", F_OK), 0);
 }
@@ -475,8 +478,8 @@ TEST_F(Wav, EscapeOrAnEmptyEntryDoesNothing) {
     std::string screen_before = snapshot();
     for (int izbor : {IZBOR_LOAD, IZBOR_SAVE, IZBOR_VOLUME}) {
         SCOPED_TRACE(izbor);
-        key_queue(0x1E61);
-        key_queue(KEY_ESC);
+        key_queue(typed('a'));
+        key_queue(KC_ESC);
         load_save(3, izbor);
         dialog(3, izbor, "");
     }
@@ -495,11 +498,11 @@ TEST_F(Wav, TheDialogShowsItsTitleAndEntry) {
     for (const auto& t : titles) {
         SCOPED_TRACE(t.title);
         clear_keybuf();
-        key_queue(0x1E41);
-        key_queue(0x3042);
+        key_queue(typed('A'));
+        key_queue(typed('B'));
         std::thread later([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            key_queue(KEY_ESC);
+            key_queue(KC_ESC);
         });
         std::string shot = screen_during(150, [&t] { load_save(2, t.izbor); });
         later.join();
