@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/quit.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "screen/grafika.h"
 
 long DSP_SPEED;
@@ -101,6 +103,8 @@ bool find_key(FILE* f, const char* key, char* piece) {
                 "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
                 "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
                 "Then edit KESTRA.INI and set parameters to be best for you.\n");
+    std::string share = share_dir();
+    if (!share.empty()) std::printf("KESTRA.INE and KESTRA.INA are in %s.\n", share.c_str());
     std::exit(1);
 }
 
