@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/quit.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "screen/grafika.h"
+#include "transmit/messages.h"
 
 long DSP_SPEED;
 int FORCE_VESA;
@@ -20,7 +23,6 @@ long PERIOD;
 int AUTORECORD;
 int LOOPRECORDING;
 int PLAYBUF;
-char MYCALL[10];
 int RECORD_SOURCE;
 int MASTER_VOLUME;
 int MASTER_CHANNEL;
@@ -32,7 +34,6 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
 
 namespace {
 
@@ -101,6 +102,8 @@ bool find_key(FILE* f, const char* key, char* piece) {
                 "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
                 "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
                 "Then edit KESTRA.INI and set parameters to be best for you.\n");
+    std::string share = share_dir();
+    if (!share.empty()) std::printf("KESTRA.INE and KESTRA.INA are in %s.\n", share.c_str());
     std::exit(1);
 }
 

@@ -615,6 +615,7 @@ void reset_run_state() {
     sample_reset();
     wave_reset();
     helper_reset();
+    messages_reset();
     izlaz = 0;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/capture.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
@@ -145,8 +146,9 @@ int main() {
         error_hapend(message);
     }
     set_palette(paleta);
-    datafile = load_datafile(dos_path("font.dat").c_str());
-    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory.");
+    datafile = load_datafile(data_path("font.dat").c_str());
+    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "
+                          "or in ../share/kestra beside the program's folder.");
 
     arrow_sprite = make_arrow();
     fail_unless(arrow_sprite, "Cannot allocate the mouse pointer bitmap.");
