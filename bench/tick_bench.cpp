@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -40,7 +39,9 @@
 #include "audio/sb.h"
 #include "bench/screen_bench.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/capture.h"
 #include "platform/capture_source.h"
@@ -155,6 +156,7 @@ bool station(benchmark::State& state, long rate, int playbuf, bool on_window) {
     change_mainlenght();
     ocisti_buffere();
     work_status = WS_NO_FFT | WS_NO_DECODE;
+    start_periods();  // the ticks take boundaries, as in the main loop
     speed = -1;
     tone = 0;
     onspeed = ontone = 1;
@@ -282,11 +284,11 @@ struct stall_model {
 // that ended, the key "r" the tick queues, the tick, and playback in idle periods.
 void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
-        work_status = ws_apply(work_status & 0x1FD);
+        work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         ispis_wavea();
     }
-    if (keypressed() && (kkk = readkey()) == 0x1372) {
+    if (keypressed() && (kkk = readkey()) == KC_R) {
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
         if (work_status & WS_RECORDING) recordings++;
@@ -305,7 +307,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     if (!station(state, state.range(0), (int)state.range(1), state.range(2) != 0)) return;
     GUSTOCA = 300000;
     AUTORECORD = 1;
-    std::strcpy(STARTPERIOD, "000");
+    start_periods();
     card.mode = CARD_DOUBLE_BUFFER;
     adc = adc_model();
     noise = stall_model();
