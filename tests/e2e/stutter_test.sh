@@ -9,14 +9,15 @@
 . "$(dirname "$0")/lib.sh"
 
 sox -n -r 11025 -b 8 -e unsigned-integer -c 1 "$RUN/noise.wav" synth 30 whitenoise vol 0.7
-# The library's stream loops over at least 2048 samples: 46 ms at 44100 Hz, so that each
-# 100 ms stall plays some of them again.
+# The library's stream loops over its last two buffers: 93 ms at 44100 Hz with buffers of
+# 2048 samples, less than the 100 ms a switch is drawn pressed, so that each such stall
+# would play some of them again, while a loaded machine's short delays (under 46 ms) do not.
 ini_set SampleRate 44100
-ini_set PlayBuffer 1024
+ini_set PlayBuffer 2048
 ini_set Period 0
 ini_set AutoRecord 0
 ini_set LoopRecording 0
-BUFFER=1024  # one stream buffer in output frames
+BUFFER=2048  # one stream buffer in output frames
 MOST=4  # distances of 1..4 buffers: the library loops over two of them; a playback that
         # starts again from the buffer's beginning is 1.5 s or more after the last start
 
