@@ -33,7 +33,6 @@ const char* const version = "V0.70Beta!";
 const char* const v_date = "22.03.1998";
 const uint32_t DOS_PARAGRAPHS = 0x3000;  // 192 KB for the two DMA halves
 const int TXTEXT_SIZE = 640;
-const int TX_SINUS_SIZE = 5000;
 const char* const PTT_PORT_LINES[] = {"", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
 
 void print_summary() {
