@@ -130,6 +130,10 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    if (PTTActive) {
+        const char* failure = ptt_open();
+        if (failure) std::fprintf(stderr, "%s\n", failure);
+    }
     std::printf("\nThis is a BETA version.\n");
     std::printf("There are a lot of changes after version V0.51, compiler is changed !\n\n");
     std::printf("Press any key to start KESTRA %s...\n", version);

@@ -69,6 +69,11 @@ protected:
         speed = tone = 0;
         onspeed = ontone = 1;
         TXNEXT = 0;
+        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
+        static char text_block[640];
+        tx_sinus = sinus_table;
+        txtext = text_block;
+        std::memset(text_block, ' ', sizeof text_block);
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();

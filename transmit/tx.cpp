@@ -32,7 +32,7 @@ namespace {
 const unsigned char SILENCE = 128;
 const int LINE = 80;           // characters per line of txtext
 const int SHOWN = 40;          // characters of a line the message panel shows
-const int MIN_TABLE = 101;     // entries before the table may end
+const int FIRST_END = 101;     // the first entry that may end the table
 const double TWO_PI = 6.2831852;                    // the table's own constants, as
 const double DEGREES_PER_RADIAN = 57.29577866666166;  // they decide where it ends
 
@@ -127,7 +127,7 @@ void set_sine() {
     SINELENGHT = TX_SINUS_SIZE;
     for (int i = 0; i < TX_SINUS_SIZE; i++) {
         tx_sinus[i] = sinus();
-        if (i <= MIN_TABLE - 1) continue;
+        if (i < FIRST_END) continue;
         long d = (long)(sinecnt * sinetmp * DEGREES_PER_RADIAN);
         if (d % 360 == 0) {
             SINELENGHT = i + 1;
@@ -175,7 +175,12 @@ unsigned char transmite() {
     return oldsine;
 }
 
+// An idle keyer (TX 0, with a stream left open) fills silence rather than reading a line.
 void puni_tx_signal(unsigned char* data) {
+    if (TX < 1 || TX > TX_TUNE) {
+        std::memset(data, SILENCE, (size_t)PLAYBUF);
+        return;
+    }
     for (int i = 0; i < PLAYBUF; i++) {
         if (pauza > 0) {
             pauza--;
