@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/install.h"
 #include "screen/grafika.h"
+#include "transmit/messages.h"
 
 long DSP_SPEED;
 int FORCE_VESA;
@@ -22,7 +23,6 @@ long PERIOD;
 int AUTORECORD;
 int LOOPRECORDING;
 int PLAYBUF;
-char MYCALL[10];
 int RECORD_SOURCE;
 int MASTER_VOLUME;
 int MASTER_CHANNEL;
@@ -34,7 +34,6 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
 
 namespace {
 

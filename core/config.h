@@ -1,5 +1,6 @@
 // The settings of kestra.ini: the 31 keys, read once at start-up in a fixed order,
-// each mandatory and range-checked, through the two readers of the file.
+// each mandatory and range-checked, through the two readers of the file. The call sign
+// and the six templates it reads are the messages' (transmit/messages.h).
 #pragma once
 
 extern long DSP_SPEED;       // sample rate, Hz (4000..44100)
@@ -12,7 +13,6 @@ extern long PERIOD;          // 0 off, 1 = 1.0-minute, 2 = 2.5-minute periods
 extern int AUTORECORD;       // 0 off, else on
 extern int LOOPRECORDING;    // 1 = restart a full recording when no period is set
 extern int PLAYBUF;          // samples per DMA block and per stream buffer
-extern char MYCALL[10];      // own call sign, 8 characters blank-padded
 extern int RECORD_SOURCE;    // 0 microphone, 1 line input
 extern int MASTER_VOLUME;    // 0..15
 extern int MASTER_CHANNEL;   // bit 0 left, bit 1 right
@@ -24,7 +24,6 @@ extern int FPU;              // 1 = compute every tone sample, 0 = sine table
 extern int TXPort;           // 0 none, 1..4 COM1..COM4, 5 LPT1, 6 LPT2
 extern long TXDelay;         // ms from PTT on to the first tone
 extern long PTTActive;       // 1 = drive the PTT port
-extern char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];  // message templates
 
 // Returns the number after the key ("SampleRate="), or -1 when there is none.
 // Ends the program when the file or the key is missing.

@@ -10,6 +10,7 @@
 
 #include "audio/buffers.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
@@ -33,7 +34,6 @@ const int BAR_EVERY = 1000;    // samples between progress redraws (load, volume
 const int DONE_MS = 300;       // the full bar stays this long
 const int MESSAGE_MS = 2000;   // a failure stays this long
 const int HOLD_MASKA = 3;      // the box covers the waveform
-const int CH_BACKSPACE = 8, CH_ENTER = 13, CH_ESCAPE = 27;
 const uint32_t PIECE = 30000;  // bytes written between progress redraws
 
 // The header as written, up to the data size: RIFF size and both rates filled in.

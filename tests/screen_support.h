@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,9 @@ inline void once() {
     set_color_depth(8);
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
+    datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
+    if (!datafile) std::abort();
+    txtext = (char*)std::malloc(640);
 }
 
 }  // namespace screen_support
@@ -49,6 +53,7 @@ protected:
         change_mainlenght();
         clear_to_color(screen, COL_BG);
         reset_run_state();
+        start_periods();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);
@@ -56,6 +61,7 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
+        std::memset(txtext, ' ', 640);
         TX = 0;
         Maktivan = 0;
         point(320, 250);
