@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -31,7 +30,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
@@ -133,6 +134,7 @@ void station(long rate, int playbuf) {
     ocisti_buffere();
     change_mainlenght();
     work_status = WS_NO_FFT | WS_NO_DECODE;
+    start_periods();  // the ticks take boundaries, as in the main loop
     speed = -1;
     tone = 0;
     onspeed = ontone = 1;
@@ -202,11 +204,11 @@ BENCHMARK(BM_Tick)->ArgName("idle0_rec1_play2")->DenseRange(IDLE, PLAYING)->UseM
 // that ended, the key "r" the tick queues, the tick, and playback in idle periods.
 void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
-        work_status = ws_apply(work_status & 0x1FD);
+        work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         ispis_wavea();
     }
-    if (keypressed() && (kkk = readkey()) == 0x1372) {
+    if (keypressed() && (kkk = readkey()) == KC_R) {
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
         if (work_status & WS_RECORDING) recordings++;
@@ -225,7 +227,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     cpu_init();
     GUSTOCA = 300000;
     AUTORECORD = 1;
-    std::strcpy(STARTPERIOD, "000");
+    start_periods();
     card = card_model();
     card.on = true;
     card.buffer_s = (double)PLAYBUF / DSP_SPEED;

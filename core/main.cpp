@@ -12,11 +12,13 @@
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "platform/capture.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
@@ -94,9 +96,7 @@ int main() {
         return 1;
     }
     std::printf("%sSound Card initialized...\n", m);
-    selected_copy = 0;
-    block_start = block_end = 0;
-    izlaz = 0;
+    reset_run_state();
 
     txtext = (char*)std::malloc(TXTEXT_SIZE);
     fail_unless(txtext, "Cannot alocate memory for txtext !!\n");
@@ -141,10 +141,6 @@ int main() {
     text_key_wait();
     check_signals();
 
-    STARTPERIOD[0] = time1[4];
-    STARTPERIOD[1] = time1[6];
-    STARTPERIOD[2] = time1[7];
-
     set_color_depth(8);
     int driver = FORCE_VESA ? GFX_XWINDOWS_FULLSCREEN : GFX_AUTODETECT_WINDOWED;
     if (set_gfx_mode(driver, 640, 480, 0, 0) != 0) {
@@ -153,15 +149,15 @@ int main() {
         error_hapend(message);
     }
     set_palette(paleta);
-    datafile = load_datafile(dos_path("font.dat").c_str());
-    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory.");
+    datafile = load_datafile(data_path("font.dat").c_str());
+    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "
+                          "or in ../share/kestra beside the program's folder.");
 
     arrow_sprite = make_arrow();
     fail_unless(arrow_sprite, "Cannot allocate the mouse pointer bitmap.");
     set_mouse_sprite(arrow_sprite);
     set_mouse_sprite_focus(1, 1);
     position_mouse(320, 220);
-    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
 
     clear_to_color(screen, COL_BG);
     slika1 = create_bitmap(2, 74);

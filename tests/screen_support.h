@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"
@@ -32,6 +34,9 @@ inline void once() {
     set_color_depth(8);
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
+    datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
+    if (!datafile) std::abort();
+    txtext = (char*)std::malloc(640);
 }
 
 }  // namespace screen_support
@@ -47,6 +52,8 @@ protected:
         ocisti_buffere();
         change_mainlenght();
         clear_to_color(screen, COL_BG);
+        reset_run_state();
+        start_periods();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);
@@ -54,16 +61,7 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        ws_apply(0);
-        work_status = WS_NO_FFT | WS_NO_DECODE;
-        tools_maska = 7;
-        tipka = kkk = izlaz = 0;
-        MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
-        old_rx_active = -1;
-        range_start = range_end = block_start = block_end = 0;
-        selected_copy = 0;
-        speed = tone = 0;
-        onspeed = ontone = 1;
+        std::memset(txtext, ' ', 640);
         TX = 0;
         static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
         static char text_block[640];
@@ -71,10 +69,6 @@ protected:
         txtext = text_block;
         std::memset(text_block, ' ', sizeof text_block);
         Maktivan = 0;
-        level = oldlevel = 0;
-        bio = 151;
-        oldblock_start = oldblock_end = 0xFFFFFFFF;
-        oldrange_start = 0;
         point(320, 250);
         mouse_b = 0;
     }

@@ -12,7 +12,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "tests/headless_allegro.h"
@@ -48,7 +50,6 @@ std::vector<int> queued_keys() {
     return keys;
 }
 
-const int KEY_R = 0x1372;
 
 class Tick : public testing::Test {
 protected:
@@ -60,14 +61,8 @@ protected:
         PERIOD = 0;
         AUTORECORD = 0;
         change_mainlenght();
-        work_status = WS_NO_FFT | WS_NO_DECODE;
-        std::strcpy(STARTPERIOD, "000");
-        std::strcpy(date2, "00. xxx 0000");
-        std::strcpy(time2, "--.--.--");
-        oldposition = oldplaypointer = oldrecpointer = 0;
-        kkk = 0;
-        speed = tone = 0;
-        onspeed = ontone = 1;
+        reset_run_state();
+        start_periods();
         TXNEXT = 0;
         static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
         static char text_block[640];
@@ -101,6 +96,8 @@ struct walk_case {
     std::time_t from, to;
     std::vector<std::string> boundaries;
 };
+
+void PrintTo(const walk_case& c, std::ostream* os) { *os << c.what; }
 
 class TickBoundaries : public Tick, public testing::WithParamInterface<walk_case> {};
 
@@ -141,6 +138,8 @@ struct first_case {
     const char* reference;  // STARTPERIOD after the tick
 };
 
+void PrintTo(const first_case& c, std::ostream* os) { *os << c.what; }
+
 class TickFirst : public Tick, public testing::WithParamInterface<first_case> {};
 
 TEST_P(TickFirst, AfterStartUp) {
@@ -150,7 +149,7 @@ TEST_P(TickFirst, AfterStartUp) {
     fixed_clock = c.clock;
     kuca(1);
     bool boundary = std::strcmp(c.reference, "000") != 0;
-    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KEY_R} : std::vector<int>{});
+    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KC_R} : std::vector<int>{});
     EXPECT_STREQ(STARTPERIOD, c.reference);
 }
 
@@ -163,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
                     first_case{"2.5 min at 9:59", 2, at(12, 39, 59), "959"},
                     first_case{"periods off", 0, at(12, 35, 20), "000"}),
     [](const auto& info) { return case_name(info.param.what); });
+
+// Before the main loop begins (start-up's first full redraw runs ticks) no tick takes a
+// boundary, whatever the reference says; the loop's start puts it back to "000".
+TEST_F(Tick, NoBoundaryBeforeTheMainLoopBegins) {
+    PERIOD = 1;
+    AUTORECORD = 1;
+    tick_reset();
+    tick_at(12, 35, 20);
+    tick_at(12, 36, 0);
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_STREQ(STARTPERIOD, "000");
+    set_startperiod();  // as a stop during start-up would
+    start_periods();
+    EXPECT_STREQ(STARTPERIOD, "000");
+    tick_at(12, 36, 1);
+    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
+    EXPECT_STREQ(STARTPERIOD, "601");
+}
 
 // Automatic operation: at each boundary of 1.0-minute periods the state is set as the
 // period before left it (the recording and transmit modules are stood in for), and the
@@ -180,6 +197,8 @@ struct auto_case {
     int txnext, autorecord;
     std::vector<step> steps;
 };
+
+void PrintTo(const auto_case& c, std::ostream* os) { *os << c.what; }
 
 class TickAutomatic : public Tick, public testing::WithParamInterface<auto_case> {
 protected:
@@ -214,7 +233,7 @@ TEST_P(TickAutomatic, ActsOncePerBoundary) {
         tick_at(12, minute, 0);
         tick_at(12, minute, 1);
         tick_at(12, minute, 59);
-        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KEY_R} : std::vector<int>{});
+        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KC_R} : std::vector<int>{});
         if (s.running == TRANSMITTING) {
             EXPECT_EQ(tx_signal != nullptr, s.keeps_stream);
         } else if (s.running == PLAYING) {
@@ -262,7 +281,7 @@ TEST_F(Tick, BoundaryDuringQuitPromptIsActedOnOnce) {
         tick_at(12, 33, 11);
         tick_at(12, 33, 40);
         EXPECT_EQ(buf_pos1, position);
-        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KEY_R} : std::vector<int>{});
+        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KC_R} : std::vector<int>{});
         EXPECT_STREQ(STARTPERIOD, "310");
         EXPECT_EQ((work_status & WS_PLAYING) != 0, autorecord == 1);
     }
@@ -324,7 +343,7 @@ TEST_F(Tick, ClockDrawsAllCellsFirstThenOnlyChangedOnes) {
 TEST_F(Tick, ScreenshotIsWrittenAndReplaced) {
     std::remove("screen.bmp");
     rectfill(screen, 10, 10, 20, 20, COL_RED);
-    kkk = 0x5202;
+    kkk = KC_CTRL_INSERT;
     kuca(1);
     EXPECT_EQ(kkk, 0);
     PALETTE p;
@@ -336,7 +355,7 @@ TEST_F(Tick, ScreenshotIsWrittenAndReplaced) {
     destroy_bitmap(first);
 
     rectfill(screen, 10, 10, 20, 20, COL_DARKGREEN);
-    kkk = 0x5202;
+    kkk = KC_CTRL_INSERT;
     kuca(1);
     BITMAP* second = load_bitmap("screen.bmp", p);
     ASSERT_NE(second, nullptr);
