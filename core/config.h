@@ -2,6 +2,8 @@
 // each mandatory and range-checked, through the two readers of the file. The call sign
 // and the six templates it reads are the messages' (transmit/messages.h).
 #pragma once
+#include <cstdio>
+#include <string>
 
 extern long DSP_SPEED;       // sample rate, Hz (4000..44100)
 extern int FORCE_VESA;       // 1 = full-screen driver, 0 = library's choice
@@ -32,5 +34,21 @@ long parametar(const char* key);
 char* parametar_chr(const char* key);
 // Reads and checks all 31 keys in their order; the first wrong one ends the program.
 void ucitaj_ini();
+// The rule both the readers and the writer find a key's line by: the first piece of at
+// most 79 characters (up to and including a line break) that begins with `key`, case
+// ignored. Copies the piece into `piece` (80 bytes) and returns its offset, or -1.
+long find_key(FILE* f, const char* key, char* piece);
+// The number in the first 10 characters after a key's "=": blanks and tabs, then a sign
+// and digits, 9 characters at most; -1 when no digit is there.
+long read_number(const char* value);
+// Writes one value after its key into the text of kestra.ini; false when no line has it.
+bool change(const char* key, int value, std::string& text);
+// The six mixer levels into the text, in SAVE's order; returns the first key that has no
+// line (the text is then to be thrown away), or nullptr.
+const char* change_levels(std::string& text);
+// SAVE's writer: the six mixer levels into kestra.ini, which is replaced whole or not at
+// all. Returns "" when written, else a short text for the mixer window; the full reason
+// goes to standard error.
+std::string save_levels();
 // Prints the message after three empty lines and ends with status 1, without clean-up.
 [[noreturn]] void error(const char* message);

@@ -651,6 +651,7 @@ void loop_pass() {
 }
 
 void glavna_petlja() {
+    start_periods();  // the first pass's tick judges the clock against "000"
     do {
         loop_pass();
     } while (izlaz != 1);

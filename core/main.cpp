@@ -138,10 +138,6 @@ int main() {
     text_key_wait();
     check_signals();
 
-    STARTPERIOD[0] = time1[4];
-    STARTPERIOD[1] = time1[6];
-    STARTPERIOD[2] = time1[7];
-
     set_color_depth(8);
     int driver = FORCE_VESA ? GFX_XWINDOWS_FULLSCREEN : GFX_AUTODETECT_WINDOWED;
     if (set_gfx_mode(driver, 640, 480, 0, 0) != 0) {

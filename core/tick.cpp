@@ -36,6 +36,8 @@ std::time_t fixed_clock = 0;
 
 namespace {
 
+bool periods_started = false;  // the main loop has begun; set by start_periods
+
 const int DATE_CHARS = 12, TIME_CHARS = 8;
 
 // Position strip under the waveform and the read-out of the current position.
@@ -215,6 +217,12 @@ void tick_reset() {
     std::strcpy(time2, "--.--.--");
     oldplaypointer = oldrecpointer = 0;
     oldposition = 0;
+    periods_started = false;
+}
+
+void start_periods() {
+    std::strcpy(STARTPERIOD, "000");
+    periods_started = true;
 }
 
 void set_startperiod() {
@@ -233,7 +241,7 @@ void kuca(int maska) {
         kkk = 0;
     }
     ispis_vremena(maska & 1);
-    if (PERIOD != 0 && period_boundary()) {
+    if (PERIOD != 0 && periods_started && period_boundary()) {
         copy_period_digits();
         at_boundary();
     }

@@ -53,6 +53,7 @@ protected:
         change_mainlenght();
         clear_to_color(screen, COL_BG);
         reset_run_state();
+        start_periods();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);

@@ -62,6 +62,7 @@ protected:
         AUTORECORD = 0;
         change_mainlenght();
         reset_run_state();
+        start_periods();
         TXNEXT = 0;
         sb_dma_active = 0;
         sb_curlength = 0;
@@ -156,6 +157,24 @@ INSTANTIATE_TEST_SUITE_P(
                     first_case{"2.5 min at 9:59", 2, at(12, 39, 59), "959"},
                     first_case{"periods off", 0, at(12, 35, 20), "000"}),
     [](const auto& info) { return case_name(info.param.what); });
+
+// Before the main loop begins (start-up's first full redraw runs ticks) no tick takes a
+// boundary, whatever the reference says; the loop's start puts it back to "000".
+TEST_F(Tick, NoBoundaryBeforeTheMainLoopBegins) {
+    PERIOD = 1;
+    AUTORECORD = 1;
+    tick_reset();
+    tick_at(12, 35, 20);
+    tick_at(12, 36, 0);
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_STREQ(STARTPERIOD, "000");
+    set_startperiod();  // as a stop during start-up would
+    start_periods();
+    EXPECT_STREQ(STARTPERIOD, "000");
+    tick_at(12, 36, 1);
+    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
+    EXPECT_STREQ(STARTPERIOD, "601");
+}
 
 // Automatic operation: at each boundary of 1.0-minute periods the state is set as the
 // period before left it (the recording and transmit modules are stood in for), and the
