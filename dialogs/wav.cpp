@@ -1,7 +1,6 @@
 #include "dialogs/wav.h"
 
 #include <allegro.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,34 +41,6 @@ const unsigned char zaglavlje[40] = {
     1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a',
 };
 const int OFF_RIFF_SIZE = 4, OFF_BYTE_RATE = 28, OFF_DATA_SIZE = 40;
-
-// A new file beside the old one, renamed over it once every byte is on disk.
-struct new_file {
-    FILE* f;
-    std::string path, fresh;
-};
-
-bool file_begin(new_file& nf, const char* path) {
-    nf.path = path;
-    nf.fresh = nf.path + ".new";
-    nf.f = std::fopen(nf.fresh.c_str(), "wb");
-    return nf.f != nullptr;
-}
-
-bool file_write(new_file& nf, const void* data, size_t n) { return std::fwrite(data, 1, n, nf.f) == n; }
-
-bool file_commit(new_file& nf) {
-    bool ok = std::fflush(nf.f) == 0 && fsync(fileno(nf.f)) == 0;
-    ok = std::fclose(nf.f) == 0 && ok;
-    if (ok && std::rename(nf.fresh.c_str(), nf.path.c_str()) == 0) return true;
-    std::remove(nf.fresh.c_str());
-    return false;
-}
-
-void file_abandon(new_file& nf) {
-    std::fclose(nf.f);
-    std::remove(nf.fresh.c_str());
-}
 
 void place_box(int buffer_number) {
     dlg_x1 = BOX_X + BOX_STEP * buffer_number;
