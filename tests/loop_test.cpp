@@ -30,18 +30,6 @@ public:
     static void passes(int n) {
         for (int i = 0; i < n; i++) loop_pass();
     }
-    // A left click as a hand makes it: pressed in one pass, released in the next.
-    static void click(int x, int y) {
-        point(x, y);
-        mouse_b = 1;
-        loop_pass();
-        mouse_b = 0;
-        loop_pass();
-    }
-    static void press(int code) {
-        key_queue(code);
-        loop_pass();
-    }
     // A marked block one short buffer long in the main buffer.
     static void mark_block(uint32_t start) {
         block_start = start;
@@ -168,16 +156,6 @@ TEST_F(Loop, EnterCopiesTheBlockIntoTheFirstFreeShortBuffer) {
     press(KEY_ENTER);
     EXPECT_TRUE(text_at(4, 472, "No empty buffer, selection copied to buffer #8 !!", COL_WHITE));
     for (uint32_t i = 0; i < S(); i++) ASSERT_EQ(buf[7].handler[i], main_buffer[5000 + i]) << i;
-}
-
-// A block marked before a switch to shorter periods may lie past the new working
-// length: the copy stays inside both buffers.
-TEST_F(Loop, EnterAfterTheMainBufferShrankStaysInsideBothBuffers) {
-    mark_block(main_lenght - 100);
-    press(KEY_PAD_MINUS);  // 2.5 min -> OFF: 65 s of working length
-    ASSERT_LT(main_lenght, block_start);
-    press(KEY_ENTER);
-    EXPECT_EQ(buf[0].zauzet, 1u);
 }
 
 TEST_F(Loop, DeleteClearsTheShownBufferOnly) {

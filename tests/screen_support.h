@@ -18,6 +18,7 @@
 #include "screen/helper.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+#include "platform/keys.h"
 #include "tests/headless_allegro.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
@@ -79,6 +80,18 @@ public:
     static void point(int x, int y) {
         mouse_x = x;
         mouse_y = y;
+    }
+    // A left click as a hand makes it: pressed in one pass of the main loop, released in the next.
+    static void click(int x, int y) {
+        point(x, y);
+        mouse_b = 1;
+        loop_pass();
+        mouse_b = 0;
+        loop_pass();
+    }
+    static void press(int code) {
+        key_queue(code);
+        loop_pass();
     }
     static int px(int x, int y) { return getpixel(screen, x, y); }
     // Pixels of colour c in the rectangle, edges included.
