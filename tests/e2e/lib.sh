@@ -172,10 +172,11 @@ expect_pixel() {
 expect_out() { grep -qF -- "$1" "$RUN/out" || fail "output lacks: $1"; }
 expect_no_out() { ! grep -qF -- "$1" "$RUN/out" || fail "output should not hold: $1"; }
 
-# count_colour FILE X Y W H COLOUR-INDEX: how many pixels of the region show the colour.
+# count_colour FILE X Y W H COLOUR: how many pixels of the region show the colour, a
+# palette index or "R,G,B".
 count_colour() {
-    local want
-    want=$(colour "$6")
+    local want=$6
+    [[ $want == *,* ]] || want=$(colour "$6")
     convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
         awk -v w="$want" 'NR > 1 { split($2, a, /[(),]/); if (a[2] "," a[3] "," a[4] == w) n++ } END { print n + 0 }'
 }
