@@ -76,6 +76,16 @@ void change_mainlenght() {
     if (rx_active == MAIN_BUF) main_lenght = buf[MAIN_BUF].duzina;
 }
 
+void buffers_reset() {
+    old_rx_active = -1;
+    buf_pos1 = 0;
+    brojac = 0;
+    range_start = range_end = 0;
+    block_start = block_end = 0;
+    main_pos = 0;
+    selected_copy = 0;
+}
+
 void free_buffere() {
     for (buffers& b : buf) {
         std::free(b.handler);

@@ -41,3 +41,5 @@ void set_active_buffer(int k);
 // Sets the main buffer's working length for PERIOD (65 or 155 seconds).
 void change_mainlenght();
 void free_buffere();
+// The main buffer shown, no pick, no block, playback at sample 0: the state at start-up.
+void buffers_reset();

@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include "core/config.h"
-#include "core/loop.h"
+#include "core/keycodes.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "platform/cpu.h"
@@ -126,7 +127,6 @@ namespace {
 // Slider element flags: which one is drawn pressed
 enum { K_LEFT = 1, K_RIGHT = 2, K_KNOB = 4, K_L = 8, K_R = 0x10 };
 const int SLIDER_X = 410;
-const int ESC = 0x011B;
 const int WIN_X = 400, WIN_Y = 170, WIN_W = 191, WIN_H = 103;
 const double KNOB_STEP = 6.3333335f;  // pixels per volume step, as single precision
 const double DRAG_STEP = 0.16f;       // volume steps per pixel, as single precision
@@ -345,7 +345,7 @@ void mixer() {
         kuca(2);
         if (key) {
             kuca(1);
-            open = key != ESC;
+            open = key != KC_ESC;
         }
         check_signals();
         cpu_idle();

@@ -10,8 +10,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
-#include "core/loop.h"
+#include "core/keycodes.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/keys.h"
 #include "screen/grafika.h"
@@ -21,13 +22,6 @@
 #include "transmit/tx.h"
 
 namespace {
-
-const int PC_KEY_R = 0x1372;   // "r" as the keyboard buffer holds it
-const int WAVE_LEFT = 151;  // the waveform panel's first column
-const int MASK_RECORD = 0xDB;        // clears playing, pick-playing and 0x100 up
-const int MASK_STOP = 0x1FD;         // clears 0x002 and 0x200 up
-const int MASK_NOT_RECORDING = 0x1FE;  // clears 0x001 and 0x200 up
-const int MASK_ENDED = 0x1DA;        // clears recording, playing, pick-playing, 0x200 up
 
 std::atomic<bool> end_pending{false};  // set by the handler, taken by finish_recording
 bool driver_holds_card = false;        // the library's sound system is removed
@@ -46,7 +40,7 @@ void give_card_back() {
 }  // namespace
 
 void recording_ended() {
-    ws_post(WS_ENDED, ~MASK_ENDED);
+    ws_post(WS_ENDED, ~WS_NOT_RECEIVING);
     end_pending = true;
 }
 
@@ -55,24 +49,24 @@ void finish_recording() {
     give_card_back();
     postavi_mixer(1);
     PTT(0);
-    if (PERIOD == 0 && LOOPRECORDING == 1) key_queue(PC_KEY_R);
+    if (PERIOD == 0 && LOOPRECORDING == 1) key_queue(KC_R);
 }
 
 int record(int status) {
     finish_recording();
     stop_playback();
     stop_tx_stream();
-    status &= MASK_RECORD;
+    status &= WS_NOT_SOUNDING;
     PTT(0);
     rest(100);
-    bio = WAVE_LEFT;
+    bio = WAVE_X1;
     oldposition = 0;
     set_startperiod();
     TX = 0;
     ispis_txtexta();
     int shown = Maktivan;
     mouse_Hide();
-    rectfill(screen, 151, 191, 638, 199, COL_BG);
+    rectfill(screen, STRIP_X1, STRIP_Y1, STRIP_X2, STRIP_Y2, COL_BG);
     if (shown) mouse_Show();
     ispis_wave_table(status);
     buf[MAIN_BUF].zauzet = 1;
@@ -88,7 +82,7 @@ int record(int status) {
 }
 
 int stop(int status) {
-    status &= MASK_STOP;
+    status &= WS_NOT_ENDED;
     ispis_wave_table(status | WS_ENDED);
     rest(100);
     ispis_wave_table(status);
@@ -103,7 +97,7 @@ void stop_recording() {
     if (work_status & WS_RECORDING) {
         sb_abort();
         give_card_back();
-        work_status &= MASK_NOT_RECORDING;
+        work_status &= WS_NOT_RECORDING;
     }
     postavi_mixer(1);
     set_stereo();

@@ -8,12 +8,13 @@
 #include "audio/mixer.h"
 #include "audio/record.h"
 #include "core/config.h"
-#include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
+#include "screen/wave.h"
 
 AUDIOSTREAM* playback_stream = nullptr;
 int speed = 0, onspeed = 1;
@@ -31,7 +32,6 @@ const int REPEAT_MS = 120;  // a held arrow steps this often
 const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 2 pi
 
 // Position strip cleared when a playback starts.
-const int STRIP_X1 = 151, STRIP_Y1 = 191, STRIP_X2 = 638, STRIP_Y2 = 199;
 
 // The two control panels: the speed one at y = 90, the tone one 40 pixels lower.
 const int SPEED_Y = 90, TONE_Y = 130, CWSPEED_Y = 170;
@@ -163,6 +163,14 @@ int range(int status) {
     if (status & WS_RECORDING) s = stop(s | WS_ENDED);
     open_stream(range_start);
     return show_start(s);
+}
+
+void sample_reset() {
+    speed = tone = 0;
+    onspeed = ontone = 1;
+    vspeed = 0;
+    mnoz_brojac = 0;
+    cwspeed = -4;
 }
 
 void stop_playback() {

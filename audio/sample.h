@@ -20,6 +20,7 @@ extern int cwspeed;                   // decode speed setting (inert)
 int play(int status);   // status with 0x004 set; plays the active buffer from sample 0
 int range(int status);  // status with 0x020 set; plays it from the pick pointer
 void stop_playback();   // stops and forgets the playback stream if it exists
+void sample_reset();    // speed and tone at normal and switched on, the sine read from its start
 void puni_playback(unsigned char* out);  // fills PLAYBUF samples of one stream buffer
 int speed_left(int value);
 int speed_right(int value);

@@ -5,6 +5,7 @@
 
 #include "bench/screen_bench.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "screen/mouse.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "audio/buffers.h"
 #include "core/config.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "screen/grafika.h"
 #include "screen/wave.h"
 #include "tests/headless_allegro.h"

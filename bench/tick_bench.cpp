@@ -31,7 +31,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
@@ -202,11 +204,11 @@ BENCHMARK(BM_Tick)->ArgName("idle0_rec1_play2")->DenseRange(IDLE, PLAYING)->UseM
 // that ended, the key "r" the tick queues, the tick, and playback in idle periods.
 void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
-        work_status = ws_apply(work_status & 0x1FD);
+        work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         ispis_wavea();
     }
-    if (keypressed() && (kkk = readkey()) == 0x1372) {
+    if (keypressed() && (kkk = readkey()) == KC_R) {
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
         if (work_status & WS_RECORDING) recordings++;

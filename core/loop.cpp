@@ -10,7 +10,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "platform/cpu.h"
@@ -24,7 +26,6 @@
 #include "transmit/send.h"
 #include "transmit/tx.h"
 
-int work_status = WS_NO_FFT | WS_NO_DECODE;
 int tools_maska = 7;
 int tipka = 0;
 int kkk = 0;
@@ -32,19 +33,6 @@ int MSTATE_LEFT = 0, MSTATE_RIGHT = 0, MSTATE_MID = 0;
 
 namespace {
 
-// Posted changes: bits to set in the high half, bits to clear in the low half, so
-// that one atomic word carries both and a post is never half seen.
-std::atomic<uint64_t> posted{0};
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "ws_post runs inside the interrupt handler");
-
-const int KEEP_TRANSMIT = 0x1DA;  // clears recording, playing and pick-playing
-const int STOP_ALL = 0xDA;        // the same and transmitting too
-const int CLEAR_ENDED = 0x1FD;
-const int FFT_BUSY = 0x75;        // FFT cannot start while any of these is set
-const int DECODE_BUSY = 0xAD;
-
-const int KEY_CODE_F9 = 0x4303;
-const int KEY_CODE_R = 0x1372;
 const int PRESS_MS = 100;  // a clicked switch stays drawn pressed this long
 
 // What a zone or a key does.
@@ -146,7 +134,7 @@ const zone LEFT_ZONES[] = {
     {75, 210, 145, 220, C_CUT, A_CUT, 0, false},
     {75, 210, 145, 220, C_SHORT_PICK, A_CUT_AFTER, 0, false},
     {5, 198, 100, 208, C_MAIN_BLOCK, A_COPY_ROW, 0, false},
-    {151, 41, 638, 189, C_MAIN, A_SELECT_COPY, 0, true},
+    {WAVE_X1, WAVE_Y1, WAVE_X2, WAVE_Y2, C_MAIN, A_SELECT_COPY, 0, true},
     {587, 227, 636, 237, C_ALWAYS, A_MIXER, 0, true},
     {587, 261, 636, 271, C_ALWAYS, A_QUIT, 0, true},
     {7, 242, 25, 258, C_ALWAYS, A_TXSPEED_LEFT, 0, true},
@@ -209,8 +197,8 @@ const button_zone OTHER_ZONES[] = {
     {540, 371, 580, 386, T_RIGHT_FREE, C_ALWAYS, A_SEND, -4},
     {540, 396, 580, 411, T_RIGHT_FREE, C_ALWAYS, A_SEND, -5},
     {540, 421, 580, 436, T_RIGHT_FREE, C_ALWAYS, A_SEND, -6},
-    {151, 41, 638, 189, T_RIGHT, C_ALWAYS, A_SELECT_RANGE, 0},
-    {1, 41, 150, 189, T_NEW_RIGHT_OR_MID, C_ALWAYS, A_EFFECTS, 0},
+    {WAVE_X1, WAVE_Y1, WAVE_X2, WAVE_Y2, T_RIGHT, C_ALWAYS, A_SELECT_RANGE, 0},
+    {1, WAVE_Y1, WAVE_X1 - 1, WAVE_Y2, T_NEW_RIGHT_OR_MID, C_ALWAYS, A_EFFECTS, 0},
     {0, 0, 639, 479, T_RIGHT_OR_MID, C_PICKPLAYING, A_PICK_AGAIN, 0},
 };
 
@@ -222,64 +210,60 @@ struct key_entry {
 
 // Keys, in the order they are tested; every entry is tested for the one key read.
 const key_entry KEYS[] = {
-    {0x2D00, C_ALWAYS, A_EXIT, 0},
-    {0x3B03, C_ALWAYS, A_FUNCTION_KEY, 1},
-    {0x3C03, C_ALWAYS, A_FUNCTION_KEY, 2},
-    {0x3D03, C_ALWAYS, A_FUNCTION_KEY, 3},
-    {0x3E03, C_ALWAYS, A_FUNCTION_KEY, 4},
-    {0x3F08, C_ALWAYS, A_FUNCTION_KEY, 5},
-    {0x4003, C_ALWAYS, A_FUNCTION_KEY, 6},
-    {0x4103, C_ALWAYS, A_FUNCTION_KEY, 7},
-    {0x4203, C_ALWAYS, A_FUNCTION_KEY, 8},
-    {KEY_CODE_F9, C_ALWAYS, A_FUNCTION_KEY, 9},
-    {0x3920, C_RECORDING, A_SPACE_MARK, 0},
-    {0x1C0D, C_MAIN_BLOCK, A_ENTER_COPY, 0},
-    {KEY_CODE_R, C_ALWAYS, A_REC, 0},
-    {0x1970, C_ALWAYS, A_PLAY, 0},
-    {0x011B, C_ALWAYS, A_STOP_ALL, 0},
-    {0x1F73, C_ALWAYS, A_STOP, 0},
-    {0x1769, C_PICK, A_PICK, 0},
-    {0x326D, C_ALWAYS, A_MYCALL, 0},
-    {0x1474, C_ALWAYS, A_TORADIO, 0},
-    {0x1265, C_ALWAYS, A_REPORT, 0},
-    {0x2267, C_ALWAYS, A_GENERATE, 0},
-    {0x186F, C_ALWAYS, A_STOPSEND, 0},
-    {0x0231, C_ALWAYS, A_SEND, 0},
-    {0x0332, C_ALWAYS, A_SEND, 1},
-    {0x0433, C_ALWAYS, A_SEND, 2},
-    {0x0534, C_ALWAYS, A_SEND, 3},
-    {0x0635, C_ALWAYS, A_SEND, 4},
-    {0x0736, C_ALWAYS, A_SEND, 5},
-    {0x0221, C_ALWAYS, A_EDIT_TEXT, 0},
-    {0x0340, C_ALWAYS, A_EDIT_TEXT, 1},
-    {0x0423, C_ALWAYS, A_EDIT_TEXT, 2},
-    {0x0524, C_ALWAYS, A_EDIT_TEXT, 3},
-    {0x0625, C_ALWAYS, A_EDIT_TEXT, 4},
-    {0x075E, C_ALWAYS, A_EDIT_TEXT, 5},
-    {0x3300, C_SHORT_PICK, A_CUT_BEFORE, 0},
-    {0x3400, C_SHORT_PICK, A_CUT_AFTER, 0},
-    {0x1A5B, C_ALWAYS, A_SPEED_LEFT, 0},
-    {0x1B5D, C_ALWAYS, A_SPEED_RIGHT, 0},
-    {0x2B5C, C_ALWAYS, A_SPEED_TOGGLE, 0},
-    {0x0E08, C_ALWAYS, A_BOTH_TOGGLES, 0},
-    {0x1A7B, C_ALWAYS, A_TONE_LEFT, 0},
-    {0x1B7D, C_ALWAYS, A_TONE_RIGHT, 0},
-    {0x2B7C, C_ALWAYS, A_TONE_TOGGLE, 0},
-    {0x4B00, C_ALWAYS, A_TXSPEED_LEFT, 0},
-    {0x4D00, C_ALWAYS, A_TXSPEED_RIGHT, 0},
-    {0x4800, C_ALWAYS, A_TXTONE_LEFT, 0},
-    {0x5000, C_ALWAYS, A_TXTONE_RIGHT, 0},
-    {0x1F00, C_SHORT, A_MENU, 2},
-    {0x2600, C_SHORT, A_MENU, 1},
-    {0x5300, C_ALWAYS, A_DELETE, 0},
-    {0x2F76, C_ALWAYS, A_MIXER, 0},
-    {0x4A2D, C_ALWAYS, A_PERIOD, 0},
-    {0x5202, C_ALWAYS, A_NONE, 0},  // Ctrl+Insert: the tick saves the screen when it sees kkk
+    {KC_ALT_X, C_ALWAYS, A_EXIT, 0},
+    {KC_F1, C_ALWAYS, A_FUNCTION_KEY, 1},
+    {KC_F2, C_ALWAYS, A_FUNCTION_KEY, 2},
+    {KC_F3, C_ALWAYS, A_FUNCTION_KEY, 3},
+    {KC_F4, C_ALWAYS, A_FUNCTION_KEY, 4},
+    {KC_F5, C_ALWAYS, A_FUNCTION_KEY, 5},
+    {KC_F6, C_ALWAYS, A_FUNCTION_KEY, 6},
+    {KC_F7, C_ALWAYS, A_FUNCTION_KEY, 7},
+    {KC_F8, C_ALWAYS, A_FUNCTION_KEY, 8},
+    {KC_F9, C_ALWAYS, A_FUNCTION_KEY, 9},
+    {KC_SPACE, C_RECORDING, A_SPACE_MARK, 0},
+    {KC_ENTER, C_MAIN_BLOCK, A_ENTER_COPY, 0},
+    {KC_R, C_ALWAYS, A_REC, 0},
+    {KC_P, C_ALWAYS, A_PLAY, 0},
+    {KC_ESC, C_ALWAYS, A_STOP_ALL, 0},
+    {KC_S, C_ALWAYS, A_STOP, 0},
+    {KC_I, C_PICK, A_PICK, 0},
+    {KC_M, C_ALWAYS, A_MYCALL, 0},
+    {KC_T, C_ALWAYS, A_TORADIO, 0},
+    {KC_E, C_ALWAYS, A_REPORT, 0},
+    {KC_G, C_ALWAYS, A_GENERATE, 0},
+    {KC_O, C_ALWAYS, A_STOPSEND, 0},
+    {KC_1, C_ALWAYS, A_SEND, 0},
+    {KC_2, C_ALWAYS, A_SEND, 1},
+    {KC_3, C_ALWAYS, A_SEND, 2},
+    {KC_4, C_ALWAYS, A_SEND, 3},
+    {KC_5, C_ALWAYS, A_SEND, 4},
+    {KC_6, C_ALWAYS, A_SEND, 5},
+    {KC_EXCLAM, C_ALWAYS, A_EDIT_TEXT, 0},
+    {KC_AT, C_ALWAYS, A_EDIT_TEXT, 1},
+    {KC_HASH, C_ALWAYS, A_EDIT_TEXT, 2},
+    {KC_DOLLAR, C_ALWAYS, A_EDIT_TEXT, 3},
+    {KC_PERCENT, C_ALWAYS, A_EDIT_TEXT, 4},
+    {KC_CARET, C_ALWAYS, A_EDIT_TEXT, 5},
+    {KC_ALT_COMMA, C_SHORT_PICK, A_CUT_BEFORE, 0},
+    {KC_ALT_STOP, C_SHORT_PICK, A_CUT_AFTER, 0},
+    {KC_BRACKET_LEFT, C_ALWAYS, A_SPEED_LEFT, 0},
+    {KC_BRACKET_RIGHT, C_ALWAYS, A_SPEED_RIGHT, 0},
+    {KC_BACKSLASH, C_ALWAYS, A_SPEED_TOGGLE, 0},
+    {KC_BACKSPACE, C_ALWAYS, A_BOTH_TOGGLES, 0},
+    {KC_BRACE_LEFT, C_ALWAYS, A_TONE_LEFT, 0},
+    {KC_BRACE_RIGHT, C_ALWAYS, A_TONE_RIGHT, 0},
+    {KC_BAR, C_ALWAYS, A_TONE_TOGGLE, 0},
+    {KC_LEFT, C_ALWAYS, A_TXSPEED_LEFT, 0},
+    {KC_RIGHT, C_ALWAYS, A_TXSPEED_RIGHT, 0},
+    {KC_UP, C_ALWAYS, A_TXTONE_LEFT, 0},
+    {KC_DOWN, C_ALWAYS, A_TXTONE_RIGHT, 0},
+    {KC_ALT_S, C_SHORT, A_MENU, 2},
+    {KC_ALT_L, C_SHORT, A_MENU, 1},
+    {KC_DELETE, C_ALWAYS, A_DELETE, 0},
+    {KC_V, C_ALWAYS, A_MIXER, 0},
+    {KC_PAD_MINUS, C_ALWAYS, A_PERIOD, 0},
+    {KC_CTRL_INSERT, C_ALWAYS, A_NONE, 0},  // Ctrl+Insert: the tick saves the screen when it sees kkk
 };
-
-// work_status with the interrupt handler's posted changes taken in: the read of every
-// read-modify-write, whose store goes through ws_apply again for posts made meanwhile.
-int ws_now() { return work_status = ws_apply(work_status); }
 
 bool has_block() { return block_end != block_start; }
 bool shown_has_pick() { return buf[rx_active].block1 != 0; }
@@ -295,8 +279,8 @@ bool holds(int c) {
         case C_PICK: return shown_has_pick();
         case C_SHORT: return !main;
         case C_SHORT_PICK: return !main && shown_has_pick();
-        case C_FFT_FREE: return (ws_now() & FFT_BUSY) == 0;
-        case C_DECODE_FREE: return (ws_now() & DECODE_BUSY) == 0;
+        case C_FFT_FREE: return (ws_now() & WS_FFT_BUSY) == 0;
+        case C_DECODE_FREE: return (ws_now() & WS_DECODE_BUSY) == 0;
         case C_PICKPLAYING: return (ws_now() & WS_PICKPLAY) != 0;
         default: return true;
     }
@@ -346,7 +330,7 @@ void toggle_effects() {
 void select_buffer() {
     stop_playback();
     stop_recording();
-    work_status = ws_apply(ws_now() & KEEP_TRANSMIT);
+    work_status = ws_apply(ws_now() & WS_NOT_RECEIVING);
     int target = tipka >= 1 && tipka <= 8 ? tipka - 1
                  : tipka == 9 || mouse_x < 240 ? MAIN_BUF
                                                : (mouse_x - 240) / 50;
@@ -357,8 +341,8 @@ void select_buffer() {
         selected_copy = block_start != 0;
     } else if (changed) {
         mouse_Hide();
-        hline(screen, 151, 38, 639, COL_BG);
-        hline(screen, 151, 39, 639, COL_BG);
+        hline(screen, WAVE_X1, SELECTION_Y1, WAVE_FRAME_X2, COL_BG);
+        hline(screen, WAVE_X1, SELECTION_Y2, WAVE_FRAME_X2, COL_BG);
     } else {
         selected_copy = 0;
     }
@@ -374,8 +358,8 @@ void select_buffer() {
 void rec() {
     if (rx_active != MAIN_BUF) {
         // Switch to the main buffer first: the keys are read in the next passes.
-        key_queue(KEY_CODE_F9);
-        key_queue(KEY_CODE_R);
+        key_queue(KC_F9);
+        key_queue(KC_R);
         return;
     }
     if (ws_now() & WS_RECORDING) stop_recording();
@@ -386,21 +370,21 @@ void rec() {
 void stop_reception() {
     stop_playback();
     stop_recording();
-    work_status = ws_apply(stop((ws_now() | WS_ENDED) & KEEP_TRANSMIT));
+    work_status = ws_apply(stop((ws_now() | WS_ENDED) & WS_NOT_RECEIVING));
 }
 
 void stop_everything() {
     stop_recording();
     stopsend();
     stop_playback();
-    work_status = ws_apply(ws_now() & STOP_ALL);
+    work_status = ws_apply(ws_now() & WS_NOT_ACTIVE);
     work_status = ws_apply(stop(ws_now() | WS_ENDED));
 }
 
 void pick(bool stop_stream) {
     if (stop_stream) stop_playback();
     mouse_Hide();
-    rectfill(screen, 151, 191, 638, 199, COL_BG);
+    rectfill(screen, STRIP_X1, STRIP_Y1, STRIP_X2, STRIP_Y2, COL_BG);
     work_status = ws_apply(range(ws_now() | WS_PICKPLAY));
 }
 
@@ -598,20 +582,21 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
-void ws_post(int set, int clear) {
-    uint64_t old = posted.load();
-    uint64_t next;
-    do {
-        uint32_t s = (uint32_t)(old >> 32), c = (uint32_t)old;
-        s = (s & ~(uint32_t)clear) | (uint32_t)set;
-        c |= (uint32_t)clear;
-        next = (uint64_t)s << 32 | c;
-    } while (!posted.compare_exchange_weak(old, next));
+void loop_reset() {
+    tools_maska = 7;
+    tipka = kkk = 0;
+    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
 }
 
-int ws_apply(int status) {
-    uint64_t p = posted.exchange(0);
-    return (int)(((uint32_t)status & ~(uint32_t)p) | (uint32_t)(p >> 32));
+void reset_run_state() {
+    loop_reset();
+    status_reset();
+    tick_reset();
+    buffers_reset();
+    sample_reset();
+    wave_reset();
+    helper_reset();
+    izlaz = 0;
 }
 
 void loop_pass() {
@@ -620,7 +605,7 @@ void loop_pass() {
     // in this pass looks at work_status.
     finish_recording();
     if (ws_now() & WS_ENDED) {
-        work_status = ws_apply(work_status & CLEAR_ENDED);
+        work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         redraw_wave();
     }

@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "platform/capture.h"
@@ -95,9 +96,7 @@ int main() {
         return 1;
     }
     std::printf("%sSound Card initialized...\n", m);
-    selected_copy = 0;
-    block_start = block_end = 0;
-    izlaz = 0;
+    reset_run_state();
 
     txtext = (char*)std::malloc(TXTEXT_SIZE);
     fail_unless(txtext, "Cannot alocate memory for txtext !!\n");
@@ -158,7 +157,6 @@ int main() {
     set_mouse_sprite(arrow_sprite);
     set_mouse_sprite_focus(1, 1);
     position_mouse(320, 220);
-    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
 
     clear_to_color(screen, COL_BG);
     slika1 = create_bitmap(2, 74);

@@ -12,7 +12,9 @@
 #include "audio/mixer.h"
 #include "audio/record.h"
 #include "audio/sample.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "platform/signals.h"
@@ -101,7 +103,7 @@ void quit() {
     }
     kkk = readkey();
     kuca(1);
-    if (kkk == 0x1579) izlaz = 1;
+    if (kkk == KC_Y) izlaz = 1;
     if (under) {
         blit(under, screen, 0, 0, 468, 273, 172, 13);
         destroy_bitmap(under);

@@ -1,4 +1,7 @@
 // The one way out of the program and the QUIT button with its confirmation prompt.
+// Every failure anywhere ends through error_hapend, so that the clean-up (PTT released,
+// card and mixer restored, text mode) runs in one fixed order: called from everywhere
+// by design.
 #pragma once
 
 extern int izlaz;  // 1 = leave the main loop at the end of this pass

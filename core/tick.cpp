@@ -11,8 +11,10 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -34,14 +36,12 @@ std::time_t fixed_clock = 0;
 
 namespace {
 
-const int KEY_CTRL_INSERT = 0x5202;
-const int KEY_R = 0x1372;
 const int DATE_CHARS = 12, TIME_CHARS = 8;
 
 // Position strip under the waveform and the read-out of the current position.
-const int BAR_X1 = 151, BAR_Y1 = 192, BAR_X2 = 637, BAR_Y2 = 198;
-const int BAR_STEPS = 485;  // a bar of x = 0..484 columns ends at 151 + x
-const int CENTRE_Y = 115, CENTRE_X2 = 639;
+// The bar lies inside the strip, one pixel in from its edges.
+const int BAR_X1 = STRIP_X1, BAR_Y1 = STRIP_Y1 + 1, BAR_X2 = STRIP_X2 - 1, BAR_Y2 = STRIP_Y2 - 1;
+const int BAR_STEPS = 485;  // a bar of x = 0..484 columns ends at BAR_X1 + x
 const int POS_X = 186, POS_Y = 202, POS_X2 = 242, POS_Y2 = 209;
 // The clock: eight seven-segment cells, each cleared as (x, 227)-(x + 48, 268).
 const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
@@ -100,7 +100,7 @@ void at_boundary() {
         if (TXNEXT != 0) send(TXNEXT - 1);
     } else if (work_status & (WS_TRANSMITTING | WS_PLAYING | WS_PICKPLAY)) {
         if (AUTORECORD)
-            key_queue(KEY_R);
+            key_queue(KC_R);
         else
             stop_all();
     } else {
@@ -109,11 +109,11 @@ void at_boundary() {
         if (TXNEXT != 0)
             send(TXNEXT - 1);
         else if (AUTORECORD)
-            key_queue(KEY_R);
+            key_queue(KC_R);
     }
 }
 
-// The strip shows `colour` from x = 152 to 151 + x and the background elsewhere.
+// The strip shows `colour` from BAR_X1 + 1 to BAR_X1 + x and the background elsewhere.
 void position_bar(int x, int colour) {
     vline(screen, BAR_X1, BAR_Y1, BAR_Y2, COL_BG);
     if (x > 0) rectfill(screen, BAR_X1 + 1, BAR_Y1, BAR_X1 + x, BAR_Y2, colour);
@@ -137,10 +137,10 @@ void show_play_position(int maska) {
     int x = bar_length(q);
     position_bar(x, COL_DARKGREEN);
     oldplaypointer = BAR_X1 + x;
-    hline(screen, BAR_X1, CENTRE_Y, CENTRE_X2, COL_WHITE);
+    hline(screen, BAR_X1, WAVE_CENTRE, WAVE_FRAME_X2, COL_WHITE);
     if (x > 5) {
-        hline(screen, BAR_X1 - 5 + x, CENTRE_Y, BAR_X1 + 5 + x, COL_BG);
-        putpixel(screen, BAR_X1 + x, CENTRE_Y, COL_YELLOW);
+        hline(screen, BAR_X1 - 5 + x, WAVE_CENTRE, BAR_X1 + 5 + x, COL_BG);
+        putpixel(screen, BAR_X1 + x, WAVE_CENTRE, COL_YELLOW);
     }
 }
 
@@ -207,6 +207,16 @@ void ispis_vremena(int flag) {
     std::memcpy(time2, time1, TIME_CHARS);
 }
 
+void tick_reset() {
+    std::strcpy(STARTPERIOD, "000");
+    std::strcpy(date1, "00. xxx 0000");
+    std::strcpy(date2, "00. xxx 0000");
+    std::strcpy(time1, "00:00:00");
+    std::strcpy(time2, "--.--.--");
+    oldplaypointer = oldrecpointer = 0;
+    oldposition = 0;
+}
+
 void set_startperiod() {
     read_clock();
     copy_period_digits();
@@ -215,7 +225,7 @@ void set_startperiod() {
 void kuca(int maska) {
     finish_recording();
     int shown = Maktivan;
-    if (kkk == KEY_CTRL_INSERT) {
+    if (kkk == KC_CTRL_INSERT) {
         // No message and no error path: a file that cannot be written is simply missing.
         mouse_Hide();
         get_palette(pal);

@@ -1,6 +1,7 @@
 // The periodic tick: screenshot, clock, period boundaries and what starts or ends there,
 // the stream refills and the position read-outs. Run by every loop that waits, so that
-// recording, playback, transmission and the clock go on under every dialog.
+// recording, playback, transmission and the clock go on under every dialog: that it is
+// called from every module is the design, not a tangle to be cut.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -16,5 +17,6 @@ extern std::time_t fixed_clock;    // tests: the time the clock shows; 0 = the l
 void kuca(int maska);          // bit 1 main screen visible, bit 2 waveform covered
 void ispis_vremena(int flag);  // reads the clock, redraws the date and (flag != 0) the digits
 void set_startperiod();        // the period reference becomes the clock's digits now
+void tick_reset();             // clock texts, period reference and bar positions as at start-up
 // Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
 void wait_ticking(int ms, int maska);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/buslock.h"
 #include "platform/cpu.h"
 #include "platform/dma.h"
 #include "platform/pic.h"
@@ -29,7 +30,6 @@ const port_range port_map[] = {
 };
 
 struct bus_state {
-    std::mutex lock;  // every device model and the trace
     bool tracing = false;
     std::vector<port_event> trace;
     FILE* log = nullptr;
@@ -58,7 +58,7 @@ uint8_t port_in(uint16_t port) {
     cpu_port_enter();
     uint8_t value = 0xFF;
     {
-        std::lock_guard<std::mutex> g(bus.lock);
+        std::lock_guard<std::mutex> g(bus_mutex());
         switch (owner(port)) {
         case DEV_NONE: break;
         case DEV_DMA: value = dma_in(port); break;
@@ -74,7 +74,7 @@ uint8_t port_in(uint16_t port) {
 void port_out(uint16_t port, uint8_t value) {
     cpu_port_enter();
     {
-        std::lock_guard<std::mutex> g(bus.lock);
+        std::lock_guard<std::mutex> g(bus_mutex());
         switch (owner(port)) {
         case DEV_NONE: break;
         case DEV_DMA: dma_out(port, value); break;
@@ -86,23 +86,21 @@ void port_out(uint16_t port, uint8_t value) {
     cpu_port_leave();
 }
 
-std::mutex& bus_mutex() { return bus.lock; }
-
 void bus_trace_start() {
-    std::lock_guard<std::mutex> g(bus.lock);
+    std::lock_guard<std::mutex> g(bus_mutex());
     bus.trace.clear();
     bus.tracing = true;
 }
 
 std::vector<port_event> bus_trace_take() {
-    std::lock_guard<std::mutex> g(bus.lock);
+    std::lock_guard<std::mutex> g(bus_mutex());
     std::vector<port_event> out;
     out.swap(bus.trace);
     return out;
 }
 
 void bus_trace_stop() {
-    std::lock_guard<std::mutex> g(bus.lock);
+    std::lock_guard<std::mutex> g(bus_mutex());
     bus.tracing = false;
     std::vector<port_event>().swap(bus.trace);
 }

@@ -1,9 +1,9 @@
 // The PC's I/O port space: byte reads and writes dispatched to the device models.
 // A port no device claims reads 0xFF and ignores writes, like an empty ISA bus.
-// Port accesses are atomic with respect to the emulated interrupt handler.
+// Port accesses are atomic with respect to the emulated interrupt handler: each holds
+// the device lock (platform/buslock.h), which also guards the trace.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 struct port_event {
@@ -22,7 +22,3 @@ std::vector<port_event> bus_trace_take();
 void bus_trace_stop();
 // KESTRA_PORTLOG=PATH appends every write as "out PORT VALUE" to a file (end-to-end tests).
 void bus_open_log();
-
-// Device side: the one lock over every device model, held during each port access and
-// whenever a device thread changes a device; a device never waits for the program under it.
-std::mutex& bus_mutex();

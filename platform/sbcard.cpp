@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/bus.h"
+#include "platform/buslock.h"
 #include "platform/capture.h"
 #include "platform/cpu.h"
 #include "platform/dma.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/buffers.h"
+#include "core/status.h"
 #include "screen/mouse.h"
 
 // Entries 0..12 as red, green, blue in 6-bit DAC units; the rest stay black.
@@ -102,12 +103,12 @@ struct transport_button {
 };
 
 const transport_button TRANSPORT[] = {
-    {"REC", 5, 40, 50, 50, 0x01, COL_YELLOW, 16, 42, 0, false},
-    {"STOP", 52, 40, 97, 50, 0x02, COL_WHITE, 60, 42, 0, false},
-    {"PLAY", 99, 40, 145, 50, 0x04, COL_YELLOW, 107, 42, 0, false},
-    {"FFT", 5, 60, 50, 70, 0x08, COL_WHITE, 16, 62, 0x01 | 0x04 | 0x10 | 0x20 | 0x40, false},
-    {"Dcode", 52, 60, 97, 70, 0x10, COL_WHITE, 55, 62, 0x01 | 0x04 | 0x08 | 0x20 | 0x80, false},
-    {"PICK", 99, 60, 145, 70, 0x20, COL_YELLOW, 107, 62, 0, true},
+    {"REC", 5, 40, 50, 50, WS_RECORDING, COL_YELLOW, 16, 42, 0, false},
+    {"STOP", 52, 40, 97, 50, WS_ENDED, COL_WHITE, 60, 42, 0, false},
+    {"PLAY", 99, 40, 145, 50, WS_PLAYING, COL_YELLOW, 107, 42, 0, false},
+    {"FFT", 5, 60, 50, 70, WS_FFT, COL_WHITE, 16, 62, WS_FFT_BUSY, false},
+    {"Dcode", 52, 60, 97, 70, WS_DECODING, COL_WHITE, 55, 62, WS_DECODE_BUSY, false},
+    {"PICK", 99, 60, 145, 70, WS_PICKPLAY, COL_YELLOW, 107, 62, 0, true},
 };
 
 // Segments of the seven-segment characters, one bit each.

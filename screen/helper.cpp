@@ -140,6 +140,8 @@ void helper() {
     }
 }
 
+void helper_reset() { level = oldlevel = 0; }
+
 void saraj() {
     char work[80];
     std::snprintf(work, sizeof work, "%s", text_of(level));

@@ -7,3 +7,4 @@ extern int oldlevel;  // help zone whose text is on the line
 
 void helper();  // finds the zone under the pointer; writes its text when it changed
 void saraj();   // writes the text of zone `level`
+void helper_reset();  // no zone under the pointer, none written

@@ -8,6 +8,7 @@
 #include "audio/buffers.h"
 #include "audio/record.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
@@ -18,31 +19,26 @@
 
 namespace {
 
-const int AREA_LEFT = 151, AREA_RIGHT = 638;  // the sample area's columns
 const int POINTER_SPAN = 489;  // columns over which the pointer maps the buffer
-const int BAR_X1 = 150, BAR_X2 = 639, BAR_Y1 = 38, BAR_Y2 = 39;  // the selection bar's lines
 
 const int TOOL1_PRESSED = 0x10, TOOL2_PRESSED = 0x20;
 const int PRESS_MS = 100;      // CROP and CUT stay drawn pressed this long
 const int CUT_PRESS_MS = 200;  // and CUT< and CUT> this long
 
-const int MENU_CLEAR = 3;  // the buffer menu's Clear
-
 // The copy row: eight digit buttons 12 pixels apart, then the label.
 const int COPY_X = 5, COPY_STEP = 12, COPY_Y1 = 198, COPY_Y2 = 208;
 const int COPY_LAST_X = 101;  // pointer x beyond which the click means "None"
 
+// From the frame's left edge, which the bar itself never reaches.
 void clear_selection_bar() {
-    hline(screen, BAR_X1, BAR_Y1, BAR_X2, COL_BG);
-    hline(screen, BAR_X1, BAR_Y2, BAR_X2, COL_BG);
+    hline(screen, WAVE_X1 - 1, SELECTION_Y1, WAVE_FRAME_X2, COL_BG);
+    hline(screen, WAVE_X1 - 1, SELECTION_Y2, WAVE_FRAME_X2, COL_BG);
 }
 
 void redraw_wave() {
     mouse_Hide();
     ispis_wavea();
 }
-
-int status_now() { return work_status = ws_apply(work_status); }
 
 void draw_copy_digit(int k, int x, int y, int colour) {
     char digit[2] = {(char)('1' + k), 0};
@@ -92,8 +88,8 @@ void drag_idle() {
 // (x - 151) * L / 489 stays within 32 bits: 487 times the longest buffer (6836224
 // samples) is below 2^32.
 uint32_t pointer_sample(int x, uint32_t L) {
-    int c = x < AREA_LEFT ? AREA_LEFT : x > AREA_RIGHT ? AREA_RIGHT : x;
-    return (uint32_t)(c - AREA_LEFT) * L / POINTER_SPAN;
+    int c = x < WAVE_X1 ? WAVE_X1 : x > WAVE_X2 ? WAVE_X2 : x;
+    return (uint32_t)(c - WAVE_X1) * L / POINTER_SPAN;
 }
 
 void block_copy(unsigned char* to, const unsigned char* b, uint32_t L, uint32_t start, uint32_t end) {
@@ -155,7 +151,7 @@ void fit_selection() {
         dropped = true;
     }
     if (!dropped) return;
-    ispis_wave_table(status_now());
+    ispis_wave_table(ws_now());
     ispis_tools(tools_maska);
     ispis_copy(0, tools_maska);
 }
@@ -219,20 +215,20 @@ void select_range() {
     }
     // A release at the far left gives 0: no pick.
     buf[rx_active].block1 = buf[rx_active].block2 = range_start;
-    ispis_wave_table(status_now());
+    ispis_wave_table(ws_now());
     ispis_tools(tools_maska);
     end_drag();
 }
 
 int tools_crop(int maska) {
-    int was = status_now();
+    int was = ws_now();
     if (was & WS_RECORDING) stop_recording();
-    work_status = ws_apply(stop(status_now() | WS_ENDED));
+    work_status = ws_apply(stop(ws_now() | WS_ENDED));
     ispis_tools(maska | TOOL1_PRESSED);
     block_crop(main_buffer, main_lenght, block_start, block_end);
     wait_ticking(PRESS_MS, 1);
     // The new recording starts at sample 0, over the cropped material.
-    if (was & WS_RECORDING) work_status = ws_apply(record(status_now() | WS_RECORDING));
+    if (was & WS_RECORDING) work_status = ws_apply(record(ws_now() | WS_RECORDING));
     return tool_released(maska, TOOL1_PRESSED);
 }
 
@@ -249,14 +245,12 @@ void cut_after() { short_tool(false); }
 void clear_buffer(int k) {
     mouse_Hide();
     ispis_ikona(k);
-    int choice = MENU_CLEAR;
-    if (k != MAIN_BUF) {
-        otvori_menu(k, 0);  // the menu does not report its choice yet: nothing is cleared
-        choice = 0;
-    }
-    if (status_now() & WS_RECORDING) redraw_wave();
+    // The main buffer is cleared without a question; the menu refuses Clear on an
+    // empty short buffer.
+    int choice = k == MAIN_BUF ? M_CLEAR : otvori_menu(k, 0);
+    if (ws_now() & WS_RECORDING) redraw_wave();
     mouse_Show();
-    if (choice == MENU_CLEAR) {
+    if (choice == M_CLEAR) {
         clear_samples(k, buf[k].duzina);
         if (k == MAIN_BUF) {
             block_start = block_end = 0;

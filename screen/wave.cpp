@@ -8,18 +8,14 @@
 
 BITMAP* slika1 = nullptr;
 BITMAP* slika2 = nullptr;
-int bio = 151;
+int bio = WAVE_X1;
 uint32_t oldblock_start = 0xFFFFFFFF, oldblock_end = 0xFFFFFFFF;
 uint32_t oldrange_start = 0;
-long wave_ticks = 0;
 
 namespace {
 
-const int LEFT = 151, RIGHT = 638;  // the sample area's columns
-const int TOP = 41, BOTTOM = 189;   // and rows
-const int CENTRE = 115;             // the row of silence
-const int MARKER_BOTTOM = 114;      // block markers span TOP..MARKER_BOTTOM
-const int PICK_TOP = 116;           // the pick line spans PICK_TOP..BOTTOM
+const int MARKER_BOTTOM = 114;      // block markers span WAVE_Y1..MARKER_BOTTOM
+const int PICK_TOP = 116;           // the pick line spans PICK_TOP..WAVE_Y2
 const int GUIDE_UPPER = 75, GUIDE_LOWER = 155;
 const int MARKER_ROWS = 74;
 const uint32_t FORCE = 0xFFFFFFFF;
@@ -28,19 +24,19 @@ const int TICK_EVERY = 1000;  // samples plotted between two ticks of a full red
 // A full redraw plots one screen column at a time into a memory copy of it, shown when
 // the plotting leaves the column and before each tick: on a window every pixel drawn
 // on the screen costs a display update of its own, a column costs one.
-BITMAP* column = nullptr;  // 1 x (BOTTOM - TOP + 1)
+BITMAP* column = nullptr;  // 1 x (WAVE_Y2 - WAVE_Y1 + 1)
 int column_x = -1;         // the screen column it holds, -1 = none
 
 void column_show() {
     if (column_x < 0) return;
-    blit(column, screen, 0, 0, column_x, TOP, 1, BOTTOM - TOP + 1);
+    blit(column, screen, 0, 0, column_x, WAVE_Y1, 1, WAVE_Y2 - WAVE_Y1 + 1);
     column_x = -1;
 }
 
 void column_take(int x) {
-    if (!column) column = create_bitmap(1, BOTTOM - TOP + 1);
+    if (!column) column = create_bitmap(1, WAVE_Y2 - WAVE_Y1 + 1);
     if (!column) return;  // then the dots go to the screen one by one
-    blit(screen, column, x, TOP, 0, 0, 1, BOTTOM - TOP + 1);
+    blit(screen, column, x, WAVE_Y1, 0, 0, 1, WAVE_Y2 - WAVE_Y1 + 1);
     column_x = x;
 }
 
@@ -50,7 +46,7 @@ uint32_t plot_step() {
 }
 
 void guide_dots() {
-    for (int x = LEFT; x <= 637; x += 4) {
+    for (int x = WAVE_X1; x <= 637; x += 4) {
         putpixel(screen, x, GUIDE_UPPER, COL_YELLOW);
         putpixel(screen, x, GUIDE_LOWER, COL_YELLOW);
     }
@@ -59,7 +55,7 @@ void guide_dots() {
 void frame() {
     box(150, 40, 639, 220);
     rect(screen, 150, 40, 639, 220, COL_WHITE);
-    hline(screen, 150, CENTRE, 639, COL_WHITE);
+    hline(screen, 150, WAVE_CENTRE, WAVE_FRAME_X2, COL_WHITE);
     box(150, 200, 639, 210);
     box(150, 190, 639, 200);
     box(150, 200, 307, 210);
@@ -74,11 +70,11 @@ void frame() {
 
 // The selection bar: one piece, or two when the block wraps past the buffer's end.
 void selection_bar(int xs, int xe, bool wraps) {
-    for (int y = 38; y <= 39; y++) {
-        hline(screen, 150, y, 639, COL_BG);
+    for (int y = SELECTION_Y1; y <= SELECTION_Y2; y++) {
+        hline(screen, 150, y, WAVE_FRAME_X2, COL_BG);
         if (wraps) {
-            hline(screen, xs, y, 639, COL_BLUE);
-            hline(screen, LEFT, y, xe, COL_BLUE);
+            hline(screen, xs, y, WAVE_FRAME_X2, COL_BLUE);
+            hline(screen, WAVE_X1, y, xe, COL_BLUE);
         } else {
             hline(screen, xs, y, xe, COL_BLUE);
         }
@@ -90,30 +86,36 @@ void selection_bar(int xs, int xe, bool wraps) {
 void restore_pick_column(uint32_t old) {
     float q = (float)main_lenght / 489.0f;
     if ((float)old - q < 0) return;
-    int xo = LEFT + (int)((uint64_t)489 * old / main_lenght);
+    int xo = WAVE_X1 + (int)((uint64_t)489 * old / main_lenght);
     uint32_t step = plot_step();
     for (uint32_t i = (uint32_t)((float)old - q); (float)i < (float)old + q && i < main_lenght; i += step) {
         int y = sample_row(main_buffer[i]);
-        if (y > CENTRE) putpixel(screen, xo, y, COL_WAVE);
-        if ((xo - LEFT) % 4 == 0) putpixel(screen, xo, GUIDE_LOWER, COL_YELLOW);
+        if (y > WAVE_CENTRE) putpixel(screen, xo, y, COL_WAVE);
+        if ((xo - WAVE_X1) % 4 == 0) putpixel(screen, xo, GUIDE_LOWER, COL_YELLOW);
     }
 }
 
 }  // namespace
 
 int sample_column(uint32_t i) {
-    uint32_t x = LEFT + (uint32_t)487 * i / main_lenght;
-    return x > (uint32_t)RIGHT ? RIGHT : (int)x;
+    uint32_t x = WAVE_X1 + (uint32_t)487 * i / main_lenght;
+    return x > (uint32_t)WAVE_X2 ? WAVE_X2 : (int)x;
 }
 
 int marker_column(uint32_t p) {
     float f = 489.0f / (float)main_lenght;
-    return (int)(151.0f + (float)p * f);
+    return (int)((float)WAVE_X1 + (float)p * f);
 }
 
 int sample_row(unsigned char s) {
-    int y = TOP + 74 * s / 128;
+    int y = WAVE_Y1 + 74 * s / 128;
     return y > 190 ? 190 : y;
+}
+
+void wave_reset() {
+    bio = WAVE_X1;
+    oldblock_start = oldblock_end = FORCE;
+    oldrange_start = 0;
 }
 
 void ispis_wavea() { ispis_wavea2(0, (long)main_lenght - 1); }
@@ -135,7 +137,6 @@ void ispis_wavea2(long wav1, long wav2) {
         // form is started by the tick itself, which has not yet noted the new position.
         if (full && ++count % TICK_EVERY == 0) {
             column_show();
-            wave_ticks++;
             kuca(1);
         }
         int x = sample_column((uint32_t)i);
@@ -147,14 +148,14 @@ void ispis_wavea2(long wav1, long wav2) {
         // The column's pixels: in the memory copy when it holds this column.
         bool cached = x == column_x;
         BITMAP* target = cached ? column : screen;
-        int tx = cached ? 0 : x, top = cached ? TOP : 0;
+        int tx = cached ? 0 : x, top = cached ? WAVE_Y1 : 0;
         if (bio < x) {
-            vline(target, tx, TOP - top, BOTTOM - top, COL_BG);
-            putpixel(target, tx, CENTRE - top, COL_WHITE);
+            vline(target, tx, WAVE_Y1 - top, WAVE_Y2 - top, COL_BG);
+            putpixel(target, tx, WAVE_CENTRE - top, COL_WHITE);
         }
         bio = x;
         int y = sample_row(main_buffer[i]);
-        if (y != CENTRE) putpixel(target, tx, y - top, COL_WAVE);
+        if (y != WAVE_CENTRE) putpixel(target, tx, y - top, COL_WAVE);
         i += step;
     } while (i < end);
     column_show();
@@ -180,14 +181,14 @@ void ispis_bloka() {
         num_ispis(510, 202, block_end, 7, 1, COL_WHITE);
         num_ispis(574, 202, length, 7, 1, COL_WHITE);
         if (selected_copy == 1) {
-            blit(slika1, screen, 0, 0, marker_column(oldblock_start), TOP, 1, MARKER_ROWS);
-            blit(slika2, screen, 0, 0, marker_column(oldblock_end), TOP, 1, MARKER_ROWS);
+            blit(slika1, screen, 0, 0, marker_column(oldblock_start), WAVE_Y1, 1, MARKER_ROWS);
+            blit(slika2, screen, 0, 0, marker_column(oldblock_end), WAVE_Y1, 1, MARKER_ROWS);
         }
         int xs = marker_column(block_start), xe = marker_column(block_end);
-        blit(screen, slika1, xs, TOP, 0, 0, 1, MARKER_ROWS);
-        blit(screen, slika2, xe, TOP, 0, 0, 1, MARKER_ROWS);
-        vline(screen, xs, TOP, MARKER_BOTTOM, COL_BLUE);
-        vline(screen, xe, TOP, MARKER_BOTTOM, COL_BLUE);
+        blit(screen, slika1, xs, WAVE_Y1, 0, 0, 1, MARKER_ROWS);
+        blit(screen, slika2, xe, WAVE_Y1, 0, 0, 1, MARKER_ROWS);
+        vline(screen, xs, WAVE_Y1, MARKER_BOTTOM, COL_BLUE);
+        vline(screen, xe, WAVE_Y1, MARKER_BOTTOM, COL_BLUE);
         selection_bar(xs, xe, wraps);
         selected_copy = 1;
         oldblock_start = block_start;
@@ -208,9 +209,9 @@ void ispis_range() {
         mouse_Hide();
         rectfill(screen, 312, 202, 382, 209, COL_BG);
         textprintf_ex(screen, font, 312, 202, COL_WHITE, -1, ">:%07lu", (unsigned long)range_start);
-        vline(screen, marker_column(old), PICK_TOP, BOTTOM, COL_BG);
+        vline(screen, marker_column(old), PICK_TOP, WAVE_Y2, COL_BG);
         restore_pick_column(old);
-        vline(screen, marker_column(range_start), PICK_TOP, BOTTOM, COL_GREEN);
+        vline(screen, marker_column(range_start), PICK_TOP, WAVE_Y2, COL_GREEN);
         mouse_Show();
     }
     oldrange_start = range_start;

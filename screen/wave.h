@@ -4,12 +4,20 @@
 #include <allegro.h>
 #include <cstdint>
 
+// The panel's geometry, screen pixels: the sample area with its centre line, the
+// frame's right edge, the selection bar above and the position strip below.
+const int WAVE_X1 = 151, WAVE_X2 = 638;  // the sample area's columns
+const int WAVE_Y1 = 41, WAVE_Y2 = 189;   // and rows
+const int WAVE_CENTRE = 115;             // the row of silence
+const int WAVE_FRAME_X2 = 639;           // the frame's and the centre line's last column
+const int SELECTION_Y1 = 38, SELECTION_Y2 = 39;                           // the selection bar's rows
+const int STRIP_X1 = 151, STRIP_Y1 = 191, STRIP_X2 = 638, STRIP_Y2 = 199;  // the position strip
+
 extern BITMAP* slika1;  // save-under columns of the block markers, 2 x 74
 extern BITMAP* slika2;
 extern int bio;                          // sample column of the last plotted sample
 extern uint32_t oldblock_start, oldblock_end;  // the block as last drawn; 0xFFFFFFFF forces a redraw
 extern uint32_t oldrange_start;          // the pick position as last drawn
-extern long wave_ticks;                  // ticks run from inside full redraws, all told
 
 // Columns of a position in the active buffer: the dots', and the markers' (single
 // precision, up to two columns right of the dots near the right end).
@@ -17,6 +25,7 @@ int sample_column(uint32_t i);
 int marker_column(uint32_t p);
 int sample_row(unsigned char s);  // 41 (s = 0) .. 188 (s = 255); 115 is silence
 
+void wave_reset();   // nothing drawn yet: the next block and pick are drawn whatever they are
 void ispis_wavea();  // full redraw: frame, read-outs, all samples, overlays
 // Plots the samples wav1 + 1, wav1 + 1 + step, ... below wav2, clipped to the buffer;
 // (0, L - 1) is the full redraw and runs the tick every 1000 samples.

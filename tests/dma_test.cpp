@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/bus.h"
+#include "platform/buslock.h"
 #include "tests/fixtures/machine.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "audio/buffers.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "tests/screen_support.h"

@@ -2,6 +2,7 @@
 
 #include "audio/buffers.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "platform/keys.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"

@@ -219,38 +219,14 @@ TEST(KeyTranslate, ModifiedFunctionKeysUseTheBiosScanCodes) {
 // Presses are handed to Allegro with _handle_key_press() after setting _key_shifts,
 // as its input drivers do; headless, the keyboard itself reads no device.
 struct KeyBuffer : ::testing::Test {
-    SYSTEM_DRIVER saved;
-    bool headless = false, own_keyboard = false, own_timer = false;
-
     void SetUp() override {
-        if (!system_driver) {
-            set_uformat(U_ASCII);
-            ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
-        }
-        headless = system_driver->id == SYSTEM_NONE;
-        if (headless) {
-            saved = *system_driver;
-            system_driver->keyboard_drivers = headless::keyboard_list;
-            system_driver->timer_drivers = headless::timer_list;
-            system_driver->create_mutex = headless::mutex_new;
-            system_driver->destroy_mutex = headless::mutex_delete;
-            system_driver->lock_mutex = headless::mutex_lock;
-            system_driver->unlock_mutex = headless::mutex_unlock;
-        }
-        own_timer = !timer_driver;
-        own_keyboard = !keyboard_driver;
-        if (own_keyboard) {
-            ASSERT_EQ(install_keyboard(), 0);
-        }
+        start_headless_allegro();
         keys_install();
         clear_keybuf();
     }
     void TearDown() override {
         keyboard_callback = nullptr;
         _key_shifts = 0;
-        if (own_keyboard) remove_keyboard();
-        if (own_timer) remove_timer();
-        if (headless) *system_driver = saved;
     }
 
     static void press(int allegro, int ch, int shifts) {

@@ -9,8 +9,10 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/keys.h"
 #include "screen/grafika.h"
@@ -20,10 +22,8 @@
 
 namespace {
 
-const int F1 = 0x3B03, F2 = 0x3C03, F3 = 0x3D03, F9 = 0x4303;
-const int KEY_R = 0x1372, KEY_SHIFT_R = 0x1352, KEY_SPACE = 0x3920, KEY_ENTER = 0x1C0D, KEY_PAD_ENTER = 0xE00D;
-const int KEY_PAD_MINUS = 0x4A2D, KEY_MINUS = 0x0C2D, KEY_ALT_X = 0x2D00, KEY_ALT_1 = 0x7800, KEY_ALT_6 = 0x7D00;
-const int KEY_ESC = 0x011B, KEY_I = 0x1769, KEY_DELETE = 0x5300;
+// Codes of keys the program does not act on.
+const int SHIFT_R_CODE = 0x1352, PAD_ENTER_CODE = 0xE00D, MINUS_CODE = 0x0C2D, ALT_1_CODE = 0x7800, ALT_6_CODE = 0x7D00;
 
 class Loop : public ScreenTest {
 public:
@@ -46,24 +46,24 @@ TEST_F(Loop, AClickOnRow23OfASmallButtonSelectsItsBufferInstead) {
     EXPECT_EQ(px(386, 14), COL_YELLOW);  // Buf#3 drawn selected
     EXPECT_EQ(px(5, 18), COL_LIGHTGREY);  // the main buffer raised
 
-    press(F9);
+    press(KC_F9);
     loop_pass();
     ASSERT_EQ(rx_active, MAIN_BUF);
-    click(383, 24);  // one row lower: the icon button of Buf#3
+    drag(1, 383, 24, 383, 24);  // one row lower: the icon button of Buf#3, and its menu
     EXPECT_EQ(rx_active, MAIN_BUF);
     EXPECT_EQ(buf[2].block1, 0u);
 }
 
 TEST_F(Loop, FunctionKeysTakeEffectOnePassLaterWhereverThePointerIs) {
     point(400, 100);  // over the waveform
-    press(F3);
+    press(KC_F3);
     EXPECT_EQ(rx_active, MAIN_BUF);
     loop_pass();
     EXPECT_EQ(rx_active, 2);
     EXPECT_EQ(main_buffer, buf[2].handler);
     EXPECT_EQ(main_lenght, buf[2].duzina);
     EXPECT_EQ(old_rx_active, MAIN_BUF);
-    press(F9);
+    press(KC_F9);
     loop_pass();
     EXPECT_EQ(rx_active, MAIN_BUF);
     EXPECT_EQ(main_lenght, buf[MAIN_BUF].duzina);
@@ -76,13 +76,13 @@ TEST_F(Loop, EachBufferKeepsItsOwnPickAndASwitchStopsPlayback) {
     buf[1].block1 = buf[1].block2 = 77;
     work_status |= WS_PLAYING | WS_PICKPLAY | WS_TRANSMITTING;
     hline(screen, 151, 38, 639, COL_BLUE);
-    press(F2);
+    press(KC_F2);
     loop_pass();
     EXPECT_EQ(range_start, 77u);
     EXPECT_EQ(buf[MAIN_BUF].block1, 1234u);
     EXPECT_EQ(work_status, WS_NO_FFT | WS_NO_DECODE | WS_TRANSMITTING);
     EXPECT_EQ(count(151, 38, 639, 38, COL_BLUE), 0);  // the selection bar is erased
-    press(F9);
+    press(KC_F9);
     loop_pass();
     EXPECT_EQ(range_start, 1234u);
 }
@@ -90,7 +90,7 @@ TEST_F(Loop, EachBufferKeepsItsOwnPickAndASwitchStopsPlayback) {
 // Codes that look like table keys but are not theirs do nothing, in either kind of
 // buffer; the table's own codes next to them act.
 TEST_F(Loop, OnlyTheExactCodesMatch) {
-    const int inert[] = {KEY_SHIFT_R, KEY_MINUS, KEY_PAD_ENTER, KEY_ALT_1, KEY_ALT_6, 0x1300};
+    const int inert[] = {SHIFT_R_CODE, MINUS_CODE, PAD_ENTER_CODE, ALT_1_CODE, ALT_6_CODE, 0x1300};
     mark_block(1000);
     for (int shown : {MAIN_BUF, 1}) {
         set_active_buffer(shown);
@@ -106,24 +106,24 @@ TEST_F(Loop, OnlyTheExactCodesMatch) {
             EXPECT_EQ(before, snapshot());
         }
     }
-    press(KEY_R);  // on a short buffer: F9 and "r" queued, the main buffer shown
+    press(KC_R);  // on a short buffer: F9 and "r" queued, the main buffer shown
     passes(2);
     EXPECT_EQ(rx_active, MAIN_BUF);
-    press(KEY_ENTER);
+    press(KC_ENTER);
     EXPECT_EQ(buf[0].zauzet, 1u);
-    press(KEY_PAD_MINUS);
+    press(KC_PAD_MINUS);
     EXPECT_EQ(PERIOD, 0);
 }
 
 TEST_F(Loop, SpaceMarksTheSignalJustHeardOnlyWhileRecording) {
     sb_curlength = main_lenght - 5000;
-    press(KEY_SPACE);
+    press(KC_SPACE);
     EXPECT_EQ(range_start, 0u);
     EXPECT_EQ(block_start, block_end);
 
     // 5000 samples recorded, SpaceDelay 1000 ms at 11025 Hz: back past the start.
     work_status |= WS_RECORDING;
-    press(KEY_SPACE);
+    press(KC_SPACE);
     uint32_t m = main_lenght - 6025;
     EXPECT_EQ(range_start, m);
     EXPECT_EQ(range_end, m);
@@ -137,12 +137,12 @@ TEST_F(Loop, SpaceMarksTheSignalJustHeardOnlyWhileRecording) {
 
 TEST_F(Loop, EnterCopiesTheBlockIntoTheFirstFreeShortBuffer) {
     for (uint32_t i = 0; i < main_lenght; i++) main_buffer[i] = (unsigned char)(i * 7 % 251);
-    press(KEY_ENTER);  // no block: nothing
+    press(KC_ENTER);  // no block: nothing
     for (int k = 0; k < 8; k++) EXPECT_EQ(buf[k].zauzet, 0u);
 
     mark_block(main_lenght - 100);  // wraps: one piece from block_start
     buf[0].zauzet = buf[1].zauzet = 1;
-    press(KEY_ENTER);
+    press(KC_ENTER);
     EXPECT_EQ(buf[2].zauzet, 1u);
     EXPECT_EQ(buf[3].zauzet, 0u);
     EXPECT_TRUE(text_at(4, 472, "Selection copied to buffer #3", COL_WHITE));
@@ -153,7 +153,7 @@ TEST_F(Loop, EnterCopiesTheBlockIntoTheFirstFreeShortBuffer) {
 
     mark_block(5000);
     for (int k = 0; k < 8; k++) buf[k].zauzet = 1;
-    press(KEY_ENTER);
+    press(KC_ENTER);
     EXPECT_TRUE(text_at(4, 472, "No empty buffer, selection copied to buffer #8 !!", COL_WHITE));
     for (uint32_t i = 0; i < S(); i++) ASSERT_EQ(buf[7].handler[i], main_buffer[5000 + i]) << i;
 }
@@ -163,19 +163,19 @@ TEST_F(Loop, DeleteClearsTheShownBufferOnly) {
     std::memset(buf[1].handler, 9, buf[1].duzina);
     buf[MAIN_BUF].zauzet = buf[1].zauzet = 1;
     mark_block(1000);
-    press(F2);
+    press(KC_F2);
     loop_pass();
-    press(KEY_DELETE);
+    press(KC_DELETE);
     for (uint32_t i = 0; i < buf[1].duzina; i++) ASSERT_EQ(buf[1].handler[i], SILENCE) << i;
     EXPECT_EQ(buf[1].zauzet, 0u);
     EXPECT_EQ(buf[MAIN_BUF].handler[0], 7);
     EXPECT_EQ(block_start, 1000u);
 
-    press(F9);
+    press(KC_F9);
     loop_pass();
     work_status |= WS_RECORDING;  // a recording goes on
     sb_dma_active = 1;            // with the driver at work, or the tick ends it
-    press(KEY_DELETE);
+    press(KC_DELETE);
     sb_dma_active = 0;
     for (uint32_t i = 0; i < main_lenght; i++) ASSERT_EQ(main_buffer[i], SILENCE) << i;
     EXPECT_EQ(block_start, 0u);
@@ -192,7 +192,7 @@ TEST_F(Loop, PeriodSwitchCyclesStopsEverythingAndFitsTheMainBuffer) {
     } steps[] = {{0, 716800}, {1, 716800}, {2, 1709056}};
     for (auto& s : steps) {
         work_status |= WS_RECORDING | WS_PLAYING | WS_PICKPLAY | WS_TRANSMITTING;
-        press(KEY_PAD_MINUS);
+        press(KC_PAD_MINUS);
         EXPECT_EQ(PERIOD, s.period);
         EXPECT_EQ(main_lenght, s.length);
         EXPECT_EQ(work_status, WS_NO_FFT | WS_NO_DECODE);
@@ -211,14 +211,14 @@ TEST_F(Loop, AutoRecordSwitchToggles) {
 }
 
 TEST_F(Loop, AltXLeavesAtOnce) {
-    key_queue(KEY_ALT_X);
+    key_queue(KC_ALT_X);
     glavna_petlja();
     EXPECT_EQ(izlaz, 1);
     EXPECT_EQ(kkk, 0);
 }
 
 TEST_F(Loop, RecOnAShortBufferSwitchesToTheMainBufferFirst) {
-    press(F2);
+    press(KC_F2);
     loop_pass();
     ASSERT_EQ(rx_active, 1);
     click(20, 45);
@@ -230,7 +230,7 @@ TEST_F(Loop, StopKeepsATransmissionEscStopsItToo) {
     work_status |= WS_RECORDING | WS_PLAYING | WS_PICKPLAY | WS_TRANSMITTING;
     click(70, 45);
     EXPECT_EQ(work_status, WS_NO_FFT | WS_NO_DECODE | WS_TRANSMITTING);
-    press(KEY_ESC);
+    press(KC_ESC);
     EXPECT_EQ(work_status, WS_NO_FFT | WS_NO_DECODE);
 }
 
@@ -247,10 +247,10 @@ TEST_F(Loop, FftAndDcodeClicksDoNothing) {
 TEST_F(Loop, PickNeedsAPickPointerOtherThanZero) {
     rectfill(screen, 151, 191, 638, 199, COL_RED);
     click(120, 65);
-    press(KEY_I);
+    press(KC_I);
     EXPECT_EQ(count(151, 191, 638, 199, COL_RED), 488 * 9);
     buf[MAIN_BUF].block1 = 900;
-    press(KEY_I);
+    press(KC_I);
     EXPECT_EQ(count(151, 191, 638, 199, COL_RED), 0);
     rectfill(screen, 151, 191, 638, 199, COL_RED);
     click(120, 65);
@@ -283,12 +283,12 @@ TEST_F(Loop, SpeedAndToneSwitchesToggleTheirEffect) {
     EXPECT_EQ(ontone, 1);
     click(130, 140);
     EXPECT_EQ(ontone, 0);
-    press(0x0E08);  // Backspace: both
+    press(KC_BACKSPACE);  // both
     EXPECT_EQ(onspeed, 1);
     EXPECT_EQ(ontone, 1);
-    press(0x2B5C);
+    press(KC_BACKSLASH);
     EXPECT_EQ(onspeed, 0);
-    press(0x2B7C);
+    press(KC_BAR);
     EXPECT_EQ(ontone, 0);
 }
 
@@ -303,7 +303,7 @@ TEST_F(Loop, PttSwitchToggles) {
 TEST_F(Loop, IconButtonDropsThePickOfItsBuffer) {
     range_start = range_end = 4321;
     buf[3].block1 = buf[3].block2 = 700;
-    click(433, 27);
+    drag(1, 433, 27, 433, 27);  // its menu closed without a choice
     EXPECT_EQ(buf[3].block1, 0u);
     EXPECT_EQ(buf[3].block2, 0u);
     EXPECT_EQ(range_start, 4321u);  // another buffer's

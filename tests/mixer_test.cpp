@@ -12,6 +12,7 @@
 #include "audio/mixer.h"
 #include "core/config.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "platform/bus.h"
 #include "screen/grafika.h"
 #include "tests/fixtures/machine.h"

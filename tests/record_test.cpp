@@ -10,6 +10,7 @@
 #include "audio/sb.h"
 #include "core/config.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "platform/bus.h"
 #include "tests/fixtures/machine.h"
 #include "tests/screen_support.h"

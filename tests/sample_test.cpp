@@ -15,6 +15,7 @@
 #include "audio/sample.h"
 #include "core/config.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "screen/grafika.h"
@@ -39,13 +40,7 @@ protected:
         for (uint32_t i = 0; i < RAMP; i++) ramp[i] = (unsigned char)i;
         main_buffer = ramp.data();
         main_lenght = RAMP;
-        speed = tone = 0;
-        onspeed = ontone = 1;
-        brojac = 0;
-        buf_pos1 = 0;
-        mnoz_brojac = 0;
-        range_start = range_end = 0;
-        work_status = WS_NO_FFT | WS_NO_DECODE;
+        reset_run_state();
         mouse_b = 0;
         clear_to_color(screen, COL_BG);
     }
@@ -70,6 +65,8 @@ struct speed_case {
     int speed, onspeed;
     uint32_t start;
 };
+
+void PrintTo(const speed_case& c, std::ostream* os) { *os << c.what; }
 
 class SampleSpeed : public Sample, public testing::WithParamInterface<speed_case> {};
 
@@ -162,6 +159,8 @@ struct table_case {
     int tone, entries;
 };
 
+void PrintTo(const table_case& c, std::ostream* os) { *os << c.rate << " Hz, tone " << c.tone; }
+
 class SampleSine : public Sample, public testing::WithParamInterface<table_case> {};
 
 TEST_P(SampleSine, TableLength) {
@@ -243,6 +242,8 @@ struct step_case {
     int (*handler)(int);
     int from, to;
 };
+
+void PrintTo(const step_case& c, std::ostream* os) { *os << c.what; }
 
 class SampleSteps : public Sample, public testing::WithParamInterface<step_case> {};
 

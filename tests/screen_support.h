@@ -5,14 +5,17 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "audio/buffers.h"
 #include "audio/sample.h"
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"
@@ -48,6 +51,7 @@ protected:
         ocisti_buffere();
         change_mainlenght();
         clear_to_color(screen, COL_BG);
+        reset_run_state();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);
@@ -55,22 +59,8 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        ws_apply(0);
-        work_status = WS_NO_FFT | WS_NO_DECODE;
-        tools_maska = 7;
-        tipka = kkk = izlaz = 0;
-        MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
-        old_rx_active = -1;
-        range_start = range_end = block_start = block_end = 0;
-        selected_copy = 0;
-        speed = tone = 0;
-        onspeed = ontone = 1;
         TX = 0;
         Maktivan = 0;
-        level = oldlevel = 0;
-        bio = 151;
-        oldblock_start = oldblock_end = 0xFFFFFFFF;
-        oldrange_start = 0;
         point(320, 250);
         mouse_b = 0;
     }
@@ -87,6 +77,21 @@ public:
         mouse_b = 1;
         loop_pass();
         mouse_b = 0;
+        loop_pass();
+    }
+    // A press on a control that waits for the release (a drag, the menu): while the
+    // handler polls the button, a hand moves the pointer to (x2, y2) and lets go.
+    static void drag(int button, int x1, int y1, int x2, int y2) {
+        point(x1, y1);
+        mouse_b = button;
+        std::thread hand([=] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            point(x2, y2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            mouse_b = 0;
+        });
+        loop_pass();
+        hand.join();
         loop_pass();
     }
     static void press(int code) {

@@ -12,7 +12,9 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "tests/headless_allegro.h"
@@ -48,7 +50,6 @@ std::vector<int> queued_keys() {
     return keys;
 }
 
-const int KEY_R = 0x1372;
 
 class Tick : public testing::Test {
 protected:
@@ -60,14 +61,7 @@ protected:
         PERIOD = 0;
         AUTORECORD = 0;
         change_mainlenght();
-        work_status = WS_NO_FFT | WS_NO_DECODE;
-        std::strcpy(STARTPERIOD, "000");
-        std::strcpy(date2, "00. xxx 0000");
-        std::strcpy(time2, "--.--.--");
-        oldposition = oldplaypointer = oldrecpointer = 0;
-        kkk = 0;
-        speed = tone = 0;
-        onspeed = ontone = 1;
+        reset_run_state();
         TXNEXT = 0;
         sb_dma_active = 0;
         sb_curlength = 0;
@@ -96,6 +90,8 @@ struct walk_case {
     std::time_t from, to;
     std::vector<std::string> boundaries;
 };
+
+void PrintTo(const walk_case& c, std::ostream* os) { *os << c.what; }
 
 class TickBoundaries : public Tick, public testing::WithParamInterface<walk_case> {};
 
@@ -136,6 +132,8 @@ struct first_case {
     const char* reference;  // STARTPERIOD after the tick
 };
 
+void PrintTo(const first_case& c, std::ostream* os) { *os << c.what; }
+
 class TickFirst : public Tick, public testing::WithParamInterface<first_case> {};
 
 TEST_P(TickFirst, AfterStartUp) {
@@ -145,7 +143,7 @@ TEST_P(TickFirst, AfterStartUp) {
     fixed_clock = c.clock;
     kuca(1);
     bool boundary = std::strcmp(c.reference, "000") != 0;
-    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KEY_R} : std::vector<int>{});
+    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KC_R} : std::vector<int>{});
     EXPECT_STREQ(STARTPERIOD, c.reference);
 }
 
@@ -175,6 +173,8 @@ struct auto_case {
     int txnext, autorecord;
     std::vector<step> steps;
 };
+
+void PrintTo(const auto_case& c, std::ostream* os) { *os << c.what; }
 
 class TickAutomatic : public Tick, public testing::WithParamInterface<auto_case> {
 protected:
@@ -209,7 +209,7 @@ TEST_P(TickAutomatic, ActsOncePerBoundary) {
         tick_at(12, minute, 0);
         tick_at(12, minute, 1);
         tick_at(12, minute, 59);
-        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KEY_R} : std::vector<int>{});
+        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KC_R} : std::vector<int>{});
         if (s.running == TRANSMITTING) {
             EXPECT_EQ(tx_stream != nullptr, s.keeps_stream);
         } else if (s.running == PLAYING) {
@@ -257,7 +257,7 @@ TEST_F(Tick, BoundaryDuringQuitPromptIsActedOnOnce) {
         tick_at(12, 33, 11);
         tick_at(12, 33, 40);
         EXPECT_EQ(buf_pos1, position);
-        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KEY_R} : std::vector<int>{});
+        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KC_R} : std::vector<int>{});
         EXPECT_STREQ(STARTPERIOD, "310");
         EXPECT_EQ((work_status & WS_PLAYING) != 0, autorecord == 1);
     }
@@ -319,7 +319,7 @@ TEST_F(Tick, ClockDrawsAllCellsFirstThenOnlyChangedOnes) {
 TEST_F(Tick, ScreenshotIsWrittenAndReplaced) {
     std::remove("screen.bmp");
     rectfill(screen, 10, 10, 20, 20, COL_RED);
-    kkk = 0x5202;
+    kkk = KC_CTRL_INSERT;
     kuca(1);
     EXPECT_EQ(kkk, 0);
     PALETTE p;
@@ -331,7 +331,7 @@ TEST_F(Tick, ScreenshotIsWrittenAndReplaced) {
     destroy_bitmap(first);
 
     rectfill(screen, 10, 10, 20, 20, COL_DARKGREEN);
-    kkk = 0x5202;
+    kkk = KC_CTRL_INSERT;
     kuca(1);
     BITMAP* second = load_bitmap("screen.bmp", p);
     ASSERT_NE(second, nullptr);

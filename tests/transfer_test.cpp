@@ -5,7 +5,9 @@
 
 #include "audio/buffers.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/status.h"
 #include "platform/keys.h"
 #include "screen/grafika.h"
 #include "screen/transfer.h"
@@ -90,9 +92,6 @@ TEST(BlockArithmetic, CutBeforeAndAfterThePick) {
 
 // ---- The tools on the screen, through the main loop ----
 
-const int KEY_ALT_COMMA = 0x3300, KEY_ALT_DOT = 0x3400, KEY_PAD_MINUS = 0x4A2D, KEY_ENTER = 0x1C0D;
-const int F2 = 0x3C03, F9 = 0x4303;
-
 class Tools : public ScreenTest {
 protected:
     void SetUp() override {
@@ -131,7 +130,7 @@ TEST_F(Tools, CopyRowIsEnabledOnlyWithABlockOnTheMainBuffer) {
     ispis_copy(0, tools_maska);
     EXPECT_TRUE(text_at(8, 200, "1", COL_WHITE));
     EXPECT_TRUE(text_at(103, 200, "<COPY", COL_WHITE));
-    show(F2);
+    show(KC_F2);
     EXPECT_TRUE(text_at(8, 200, "1", COL_DARKGREY));  // a short buffer shown
 }
 
@@ -172,7 +171,7 @@ TEST_F(Tools, ACopyShowsItsTargetPressedUntilTheRowIsRedrawn) {
 
 TEST_F(Tools, EnterCopiesByTheSameRule) {
     mark_block(main_lenght - 100);
-    press(KEY_ENTER);
+    press(KC_ENTER);
     ASSERT_EQ(buf[0].zauzet, 1u);
     std::vector<unsigned char> want(S());
     block_copy(want.data(), main_buffer, main_lenght, block_start, block_end);
@@ -196,7 +195,7 @@ TEST_F(Tools, ABlockClickReleasedAtOnceMarksTheFirstShortBufferLength) {
 
 TEST_F(Tools, APickReleasedAtTheFarLeftIsNoPick) {
     std::memset(buf[1].handler, 200, S());
-    show(F2);
+    show(KC_F2);
     point(151, 100);
     MSTATE_RIGHT = 1;
     select_range();
@@ -206,8 +205,8 @@ TEST_F(Tools, APickReleasedAtTheFarLeftIsNoPick) {
     EXPECT_TRUE(text_at(107, 62, "PICK", COL_DARKGREY));
     EXPECT_TRUE(tool_label(1, "CUT<", COL_DARKGREY));
     EXPECT_TRUE(tool_label(2, "CUT>", COL_DARKGREY));
-    press(KEY_ALT_COMMA);
-    press(KEY_ALT_DOT);
+    press(KC_ALT_COMMA);
+    press(KC_ALT_STOP);
     click(40, 215);
     click(110, 215);
     for (uint32_t i = 0; i < S(); i++) ASSERT_EQ(buf[1].handler[i], 200) << i;
@@ -223,8 +222,8 @@ TEST_F(Tools, CutBeforeAndAfterOnAShortBufferWithAPick) {
     unsigned char* b = buf[2].handler;
     for (uint32_t i = 0; i < S(); i++) b[i] = (unsigned char)(i % 127);
     buf[2].block1 = buf[2].block2 = 1000;
-    show(0x3D03);  // F3
-    press(KEY_ALT_COMMA);
+    show(KC_F3);
+    press(KC_ALT_COMMA);
     EXPECT_EQ(b[0], 1000 % 127);
     EXPECT_EQ(b[S() - 1001], (S() - 1) % 127);
     for (uint32_t i = S() - 1000; i < S(); i++) ASSERT_EQ(b[i], SILENCE) << i;
@@ -277,6 +276,39 @@ TEST_F(Tools, TheMainBuffersIconClearsItAndItsBlockAtOnce) {
     EXPECT_TRUE(text_at(103, 200, "<COPY", COL_LIGHTGREY));
 }
 
+TEST_F(Tools, DragsThroughTheLoopEndWhereTheButtonIsReleased) {
+    drag(1, 300, 100, 175, 100);
+    EXPECT_EQ(block_start, pointer_sample(175, main_lenght));
+    EXPECT_EQ(block_end, block_start + S());
+    EXPECT_EQ(count(marker_column(block_start), 41, marker_column(block_start), 114, COL_BLUE), 74);
+    EXPECT_EQ(count(300, 41, 300, 114, COL_BLUE), 0);
+    EXPECT_EQ(MSTATE_LEFT, 0);
+
+    drag(2, 400, 100, 450, 100);
+    EXPECT_EQ(range_start, pointer_sample(450, main_lenght));
+    EXPECT_EQ(buf[MAIN_BUF].block1, range_start);
+    EXPECT_EQ(count(marker_column(range_start), 116, marker_column(range_start), 189, COL_GREEN), 74);
+    EXPECT_EQ(MSTATE_RIGHT, 0);
+}
+
+// A short buffer's icon opens its menu; Clear there empties an occupied buffer only.
+TEST_F(Tools, AShortBuffersIconClearsItThroughTheMenu) {
+    std::memset(buf[1].handler, 200, S());
+    buf[1].block1 = buf[1].block2 = 500;
+    drag(1, 333, 27, 300, 57);  // Clear, on an empty buffer: refused
+    EXPECT_EQ(buf[1].handler[0], 200);
+    EXPECT_EQ(buf[1].block1, 0u);  // its pick goes whatever the choice
+
+    buf[1].zauzet = 1;
+    show(KC_F2);
+    ASSERT_GT(count(151, 41, 638, 189, COL_WAVE), 0);
+    drag(1, 333, 27, 300, 57);
+    for (uint32_t i = 0; i < S(); i++) ASSERT_EQ(buf[1].handler[i], SILENCE) << i;
+    EXPECT_EQ(buf[1].zauzet, 0u);
+    EXPECT_EQ(count(151, 41, 638, 189, COL_WAVE), 0);  // the shown buffer drawn anew
+    EXPECT_EQ(count(290, 24, 328, 31, COL_WAVE), 0);   // its icon empty
+}
+
 // A switch of the period changes the main buffer's working length: a block or pick
 // placed for the old length goes when it does not fit the new one.
 TEST_F(Tools, APeriodSwitchRemovesWhatNoLongerFits) {
@@ -300,12 +332,12 @@ TEST_F(Tools, APeriodSwitchRemovesWhatNoLongerFits) {
         ASSERT_EQ(main_lenght, c.period == 2 ? LONG : SHORT);
         mark_block(c.start);
         range_start = range_end = buf[MAIN_BUF].block1 = c.start;
-        press(KEY_PAD_MINUS);
+        press(KC_PAD_MINUS);
         ASSERT_EQ(main_lenght, c.period == 2 ? SHORT : LONG);
         EXPECT_EQ(block_start != block_end, c.kept);
         EXPECT_EQ(range_start != 0, c.kept || c.start < main_lenght);
         EXPECT_TRUE(text_at(446, 202, c.kept ? "0001000" : "-------", COL_WHITE));
-        press(KEY_ENTER);
+        press(KC_ENTER);
         EXPECT_EQ(buf[0].zauzet, c.kept ? 1u : 0u);
         buf[0].zauzet = 0;
         PERIOD = 2;

@@ -8,6 +8,15 @@
 #include "screen/wave.h"
 #include "tests/screen_support.h"
 
+// Ticks run, counted on their way to the tick: the test binary is linked with
+// --wrap for kuca, so every call from another object file comes through here.
+long wave_ticks = 0;
+extern "C" void __real__Z4kucai(int maska);
+extern "C" void __wrap__Z4kucai(int maska) {
+    wave_ticks++;
+    __real__Z4kucai(maska);
+}
+
 namespace {
 
 using Wave = ScreenTest;

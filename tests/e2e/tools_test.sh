@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The selection and editing tools as an operator uses them, with the real mouse: the
 # block and the pick dragged while a recording runs, the copy row, CROP and CUT on the
-# main buffer, CUT< and CUT> on a short buffer, and the main buffer cleared from its icon.
+# main buffer, CUT< and CUT> on a short buffer, and buffers cleared from their icons.
 . "$(dirname "$0")/lib.sh"
 
 # The receiver: two seconds of silence, then a loud tone. 8000 Hz and no periods: the
@@ -146,6 +146,20 @@ away
 shot "$RUN/cutafter.png"
 [ "$(last_dot "$RUN/cutafter.png")" -le 200 ] || fail "CUT>: samples after the pick are not silent"
 [ "$(dots "$RUN/cutafter.png" 160 195)" -gt 30 ] || fail "CUT>: samples before the pick are gone"
+
+# Buf#3's small "v" opens its menu: pressed there, dragged onto Clear and released.
+xdotool mousemove --window "$WID" 383 27
+sleep 0.2
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove --window "$WID" 360 57
+sleep 0.3
+xdotool mouseup 1
+sleep 0.3
+away
+shot "$RUN/clear3.png"
+[ "$(dots "$RUN/clear3.png" 151 638)" = 0 ] || fail "Buf#3 still shows samples after its Clear"
+[ "$(count_colour "$RUN/clear3.png" 340 24 39 8 "$WAVE")" = 0 ] || fail "Buf#3's icon still shows it occupied"
 
 # The main buffer's small "x" clears it at once, with its block.
 key F9

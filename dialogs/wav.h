@@ -1,0 +1,24 @@
+// WAV files of the short buffers and their loudness: one dialog that asks for a file
+// name or a percentage, then loads, saves or changes the volume with a progress bar.
+// Files are 8-bit mono PCM RIFF/WAVE in the folder "WAV", named by up to 8 characters.
+#pragma once
+#include <cstdio>
+
+// The byte reader of the samples.
+extern unsigned char bafer[256];  // bytes read ahead from the file
+extern int pointer;               // next byte of bafer to hand out
+extern int duzina;                // bytes in bafer
+
+enum { IZBOR_LOAD = 1, IZBOR_SAVE = 2, IZBOR_VOLUME = 4 };
+
+// Runs the dialog on short buffer buffer_number (0..7) and the operation izbor.
+// The callers redraw the waveform afterwards.
+void load_save(int buffer_number, int izbor);
+// The entry field with `text` and the cursor after it.
+void ispis_unos(const char* text);
+// 1 with the next byte of the file in *data, or -1 at its end or on a read error.
+int uzmi_podatak(FILE* handle, unsigned char* data);
+// Loads an open WAV file into short buffer k at DSP_SPEED, drawing the progress bar in
+// the dialog's box. nullptr when loaded; otherwise the buffer is unchanged and the
+// first line of the message ("Not mono", "Not 8bit", "Format"), to go above "error !!".
+const char* wav_load(FILE* f, int k);

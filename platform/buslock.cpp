@@ -1,0 +1,6 @@
+#include "platform/buslock.h"
+
+std::mutex& bus_mutex() {
+    static std::mutex lock;
+    return lock;
+}
