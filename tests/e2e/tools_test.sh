@@ -49,19 +49,11 @@ key r
 sleep 4  # the tone stands from sample 16000 (column 166) on
 
 # The block, dragged with the left button from x = 300 to 175 while the recording runs.
-xdotool mousemove --window "$WID" 300 160
-sleep 0.2
-xdotool mousedown 1
-for x in 280 250 220 190 175; do
-    xdotool mousemove --window "$WID" $x 160
-    sleep 0.15
-done
-sleep 0.3
+hold 1 300 160 280 160 250 160 220 160 190 160 175 160
 shot "$RUN/drag1.png"
 going "dragging the block"
 shot "$RUN/drag2.png"
 [ "$(marker "$RUN/drag1.png" 175)" -ge 74 ] || fail "block start marker not under the pointer while dragging"
-[ "$(marker "$RUN/drag1.png" 300)" = 0 ] || fail "block marker left at the drag's start"
 [ "$(marker "$RUN/drag1.png" 288)" -ge 74 ] || fail "block end marker not one short buffer on"
 [ "$(red_bar "$RUN/drag2.png")" -gt "$(red_bar "$RUN/drag1.png")" ] || fail "the position bar stood still during the drag"
 xdotool mouseup 1
@@ -69,19 +61,15 @@ sleep 0.5
 away
 shot "$RUN/block.png"
 [ "$(marker "$RUN/block.png" 175)" -ge 74 ] || fail "block start marker after the release"
+# While recording, each tick draws the markers anew where they stand, so a drag leaves
+# them along its way until the release redraws the panel.
+[ "$(marker "$RUN/block.png" 300)" = 0 ] || fail "block marker left at the drag's start"
 [ "$(count_colour "$RUN/block.png" 176 38 112 2 "$BLUE")" = 224 ] || fail "selection bar not from 175 to 288"
 [ "$(count_colour "$RUN/block.png" 300 38 300 2 "$BLUE")" = 0 ] || fail "selection bar beyond the block"
 going "after the block drag"
 
 # The pick, dragged with the right button from x = 400 to 450.
-xdotool mousemove --window "$WID" 400 50
-sleep 0.2
-xdotool mousedown 3
-for x in 420 440 450; do
-    xdotool mousemove --window "$WID" $x 50
-    sleep 0.15
-done
-sleep 0.3
+hold 3 400 50 420 50 440 50 450 50
 shot "$RUN/pick1.png"
 going "dragging the pick"
 [ "$(pick_line "$RUN/pick1.png" 450)" -ge 74 ] || fail "pick line not under the pointer while dragging"
@@ -129,12 +117,7 @@ away
 shot "$RUN/buf3.png"
 first=$(last_dot "$RUN/buf3.png")
 [ "$first" -gt 300 ] || fail "Buf#3 holds too little of the tone (up to column $first)"
-xdotool mousemove --window "$WID" 200 50
-sleep 0.2
-xdotool mousedown 3
-sleep 0.2
-xdotool mouseup 3
-sleep 0.3
+drag 3 200 50 200 50
 click 40 215
 away
 shot "$RUN/cutbefore.png"
@@ -148,14 +131,7 @@ shot "$RUN/cutafter.png"
 [ "$(dots "$RUN/cutafter.png" 160 195)" -gt 30 ] || fail "CUT>: samples before the pick are gone"
 
 # Buf#3's small "v" opens its menu: pressed there, dragged onto Clear and released.
-xdotool mousemove --window "$WID" 383 27
-sleep 0.2
-xdotool mousedown 1
-sleep 0.2
-xdotool mousemove --window "$WID" 360 57
-sleep 0.3
-xdotool mouseup 1
-sleep 0.3
+drag 1 383 27 360 57
 away
 shot "$RUN/clear3.png"
 [ "$(dots "$RUN/clear3.png" 151 638)" = 0 ] || fail "Buf#3 still shows samples after its Clear"
