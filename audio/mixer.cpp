@@ -1,11 +1,8 @@
 #include "audio/mixer.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 
 #include "core/config.h"
 #include "core/keycodes.h"
@@ -14,7 +11,6 @@
 #include "core/tick.h"
 #include "platform/bus.h"
 #include "platform/cpu.h"
-#include "platform/files.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
@@ -131,6 +127,7 @@ const int WIN_X = 400, WIN_Y = 170, WIN_W = 191, WIN_H = 103;
 const double KNOB_STEP = 6.3333335f;  // pixels per volume step, as single precision
 const double DRAG_STEP = 0.16f;       // volume steps per pixel, as single precision
 const int REPEAT_MS = 100;
+const int MESSAGE_MS = 2000;  // a message stands in a window this long
 
 struct slider_row {
     const char* name;
@@ -145,17 +142,6 @@ const slider_row ROWS[] = {
     {"LineIn (Rec)", 225, &LINEIN_VOLUME, &LINEIN_CHANNEL, MIX_LINE},
 };
 
-// The six lines SAVE rewrites, in their order.
-struct saved_value {
-    const char* key;
-    int* value;
-};
-const saved_value SAVED[] = {
-    {"MasterVolume=", &MASTER_VOLUME}, {"MasterChannel=", &MASTER_CHANNEL}, {"WaveVolume=", &WAVE_VOLUME},
-    {"WaveChannel=", &WAVE_CHANNEL},   {"LineInVolume=", &LINEIN_VOLUME},   {"LineInChannel=", &LINEIN_CHANNEL},
-};
-const size_t PIECE = 79;  // the settings reader's pieces: at most 79 characters
-
 int colour_of(int flags, int element) { return flags & element ? COL_WHITE : COL_LIGHTGREY; }
 
 // Waits, ticking, until the left button is up.
@@ -165,25 +151,6 @@ void wait_release() {
         check_signals();
         cpu_idle();
     }
-}
-
-// The settings reader's pieces: up to and including a line break, at most 79 characters.
-size_t next_piece(const std::string& text, size_t at) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    return end - at > PIECE ? at + PIECE : end;
-}
-
-// The new text beside the old file, then renamed over it: a crash leaves one or the other.
-bool replace_file(const std::string& path, const std::string& text) {
-    std::string fresh = path + ".new";
-    FILE* f = std::fopen(fresh.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
-    std::remove(fresh.c_str());
-    return false;
 }
 
 }  // namespace
@@ -284,41 +251,25 @@ void promjeni(int, int y, int& volume, int& channel) {
     }
 }
 
-// Over the characters after the "=" when they hold the value before the line ends;
-// otherwise the value becomes the line's new end (the line break and all else kept).
-bool change(const char* key, int value, std::string& text) {
-    size_t n = std::strlen(key);
-    for (size_t at = 0; at < text.size(); at = next_piece(text, at)) {
-        if (strncasecmp(text.c_str() + at, key, n) != 0) continue;
-        char field[16];
-        size_t len = (size_t)std::snprintf(field, sizeof field, "%d     ", value);
-        size_t from = at + n;
-        size_t line_end = text.find_first_of("\r\n", from);
-        if (line_end == std::string::npos) line_end = text.size();
-        text.replace(from, line_end - from >= len ? len : line_end - from, field, len);
-        return true;
-    }
-    return false;
-}
-
+// A failed SAVE stands in place of the SAVE and EXIT buttons for a moment, with the
+// session going on beneath it; kestra.ini is as it was.
 void save() {
     zadnje(1);
-    std::string path = dos_path("kestra.ini");
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) error("Cannot fine KESTRA.INI file");
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
-    std::fclose(f);
-    for (const saved_value& v : SAVED) {
-        if (change(v.key, *v.value, text)) continue;
-        if (!replace_file(path, text)) error("Cannot write KESTRA.INI file");
-        std::string name(v.key, std::strlen(v.key) - 1);
-        std::printf("\n\n\nCannot find parameter %s in KESTRA.INI !!!\n", name.c_str());
-        std::exit(1);
+    std::string failure = save_levels();
+    if (failure.empty()) {
+        rest(REPEAT_MS);
+        zadnje(0);
+        return;
     }
-    if (!replace_file(path, text)) error("Cannot write KESTRA.INI file");
-    rest(REPEAT_MS);
+    int shown = Maktivan;
+    mouse_Hide();
+    rectfill(screen, 401, 254, 587, 266, COL_BG);
+    textout_centre_ex(screen, font, failure.c_str(), 494, 257, COL_RED, -1);
+    if (shown) mouse_Show();
+    wait_ticking(MESSAGE_MS, 2);
+    mouse_Hide();
+    rectfill(screen, 401, 254, 587, 266, COL_BG);
+    if (shown) mouse_Show();
     zadnje(0);
 }
 

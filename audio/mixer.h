@@ -2,7 +2,6 @@
 // and restored at exit, and the mixer window with its three sliders and SAVE.
 #pragma once
 #include <cstdint>
-#include <string>
 
 extern uint16_t ioaddr;           // mixer base port from BLASTER's "A", default 0x220
 extern unsigned char mixdata[10];  // registers saved at start-up
@@ -23,6 +22,5 @@ void zadnje(int flags);  // SAVE (1 = pressed) and EXIT
 // The row handler: acts on the element under the pointer in the row whose track starts
 // at y, changing volume and channel in place while the left button is held.
 void promjeni(int reg, int y, int& volume, int& channel);
-void save();  // SAVE: the six levels into kestra.ini
-// Writes one value after its key into the text of kestra.ini; false when no line has it.
-bool change(const char* key, int value, std::string& text);
+// SAVE: the six levels into kestra.ini; a failure is shown in the window and SAVE alone fails.
+void save();

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -135,6 +134,7 @@ void station(long rate, int playbuf) {
     ocisti_buffere();
     change_mainlenght();
     work_status = WS_NO_FFT | WS_NO_DECODE;
+    start_periods();  // the ticks take boundaries, as in the main loop
     speed = -1;
     tone = 0;
     onspeed = ontone = 1;
@@ -227,7 +227,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     cpu_init();
     GUSTOCA = 300000;
     AUTORECORD = 1;
-    std::strcpy(STARTPERIOD, "000");
+    start_periods();
     card = card_model();
     card.on = true;
     card.buffer_s = (double)PLAYBUF / DSP_SPEED;

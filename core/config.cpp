@@ -1,14 +1,22 @@
 #include "core/config.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <string>
 
 #include "core/quit.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "screen/grafika.h"
+#include "transmit/messages.h"
 
 long DSP_SPEED;
 int FORCE_VESA;
@@ -20,7 +28,6 @@ long PERIOD;
 int AUTORECORD;
 int LOOPRECORDING;
 int PLAYBUF;
-char MYCALL[10];
 int RECORD_SOURCE;
 int MASTER_VOLUME;
 int MASTER_CHANNEL;
@@ -32,7 +39,6 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];
 
 namespace {
 
@@ -87,25 +93,101 @@ const ini_key INI_KEYS[] = {
     {"TX6=", K_TEMPLATE, TX6, 0, 0, "Wrong TX6 parameter in KESTRA.INI !"},
 };
 
-// Scans the file for the first piece that begins with `key` (case ignored) and copies
-// that piece into `piece`. Returns false when no piece does.
-bool find_key(FILE* f, const char* key, char* piece) {
-    size_t n = std::strlen(key);
-    while (std::fgets(piece, PIECE, f))
-        if (strncasecmp(piece, key, n) == 0) return true;
-    return false;
-}
-
 [[noreturn]] void no_ini_file() {
     std::printf("\nThere is not KESTRA.INI file.\n"
                 "If you are from Europe copy KESTRA.INE to KESTRA.INI.\n"
                 "If you are from America copy KESTRA.INA to KESTRA.INI.\n"
                 "Then edit KESTRA.INI and set parameters to be best for you.\n");
+    std::string share = share_dir();
+    if (!share.empty()) std::printf("KESTRA.INE and KESTRA.INA are in %s.\n", share.c_str());
     std::exit(1);
 }
 
-// The first 10 characters after the key: blanks and tabs, then a sign and digits
-// (9 characters at most); -1 when no digit is there.
+void strip_line_end(char* s) {
+    s[std::strcspn(s, "\r\n")] = 0;
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a plain file";
+}
+
+// kestra.ini opened for reading (links followed), or nullptr with the reason in words
+// and `missing` telling whether the file is simply not there. Only a regular file is
+// read: a device or a pipe would be read for ever. The open does not wait for a pipe's
+// writer.
+FILE* open_ini(std::string& reason, bool& missing) {
+    std::string name = dos_path(INI_NAME);
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    missing = fd < 0 && errno == ENOENT;
+    if (fd < 0) {
+        reason = "Cannot read KESTRA.INI: " + name + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "Cannot read KESTRA.INI: " + name + " is " + kind_of(st.st_mode) + ", not a regular file.";
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
+}
+
+// The value of a text key, or nullptr when the key is missing.
+char* read_text(const char* key) {
+    std::string reason;
+    bool missing;
+    FILE* f = open_ini(reason, missing);
+    if (!f) error(missing ? "Cannot open KESTRA.INI file" : reason.c_str());
+    char piece[PIECE];
+    bool found = find_key(f, key, piece) >= 0;
+    std::fclose(f);
+    if (!found) return nullptr;
+    char* value = strdup(piece + std::strlen(key));
+    strip_line_end(value);
+    return value;
+}
+
+// MyCall: the first 8 characters, blank-padded to 8.
+void cut_call(char* dest, const char* value) {
+    size_t n = std::strlen(value);
+    for (int i = 0; i < 8; i++) dest[i] = (size_t)i < n ? value[i] : ' ';
+    dest[8] = 0;
+}
+
+// A template ends at the first "<" within its first 35 characters, or after 35.
+void cut_template(char* dest, const char* value) {
+    int i = 0;
+    for (; i < TEMPLATE_MAX && value[i] && value[i] != '<'; i++)
+        dest[i] = (char)std::toupper((unsigned char)value[i]);
+    dest[i] = 0;
+}
+
+// The six lines SAVE rewrites, in their order.
+struct saved_value {
+    const char* key;
+    int* value;
+};
+const saved_value SAVED[] = {
+    {"MasterVolume=", &MASTER_VOLUME}, {"MasterChannel=", &MASTER_CHANNEL}, {"WaveVolume=", &WAVE_VOLUME},
+    {"WaveChannel=", &WAVE_CHANNEL},   {"LineInVolume=", &LINEIN_VOLUME},   {"LineInChannel=", &LINEIN_CHANNEL},
+};
+
+}  // namespace
+
+long find_key(FILE* f, const char* key, char* piece) {
+    size_t n = std::strlen(key);
+    for (long at = std::ftell(f); std::fgets(piece, PIECE, f); at = std::ftell(f))
+        if (strncasecmp(piece, key, n) == 0) return at;
+    return -1;
+}
+
 long read_number(const char* value) {
     char field[NUMBER_FIELD + 1];
     std::strncpy(field, value, NUMBER_FIELD);
@@ -130,40 +212,6 @@ long read_number(const char* value) {
     return negative ? -v : v;
 }
 
-void strip_line_end(char* s) {
-    s[std::strcspn(s, "\r\n")] = 0;
-}
-
-// The value of a text key, or nullptr when the key is missing.
-char* read_text(const char* key) {
-    FILE* f = dos_fopen(INI_NAME, "r");
-    if (!f) error("Cannot open KESTRA.INI file");
-    char piece[PIECE];
-    bool found = find_key(f, key, piece);
-    std::fclose(f);
-    if (!found) return nullptr;
-    char* value = strdup(piece + std::strlen(key));
-    strip_line_end(value);
-    return value;
-}
-
-// MyCall: the first 8 characters, blank-padded to 8.
-void cut_call(char* dest, const char* value) {
-    size_t n = std::strlen(value);
-    for (int i = 0; i < 8; i++) dest[i] = (size_t)i < n ? value[i] : ' ';
-    dest[8] = 0;
-}
-
-// A template ends at the first "<" within its first 35 characters, or after 35.
-void cut_template(char* dest, const char* value) {
-    int i = 0;
-    for (; i < TEMPLATE_MAX && value[i] && value[i] != '<'; i++)
-        dest[i] = (char)std::toupper((unsigned char)value[i]);
-    dest[i] = 0;
-}
-
-}  // namespace
-
 void error(const char* message) {
     std::printf("\n\n\n%s\n", message);
     std::fflush(stdout);
@@ -171,10 +219,13 @@ void error(const char* message) {
 }
 
 long parametar(const char* key) {
-    FILE* f = dos_fopen(INI_NAME, "r");
-    if (!f) no_ini_file();
+    std::string reason;
+    bool missing;
+    FILE* f = open_ini(reason, missing);
+    if (!f && missing) no_ini_file();
+    if (!f) error(reason.c_str());
     char piece[PIECE];
-    bool found = find_key(f, key, piece);
+    bool found = find_key(f, key, piece) >= 0;
     std::fclose(f);
     if (!found) {
         char message[80];
@@ -211,4 +262,59 @@ void ucitaj_ini() {
         }
         if (k.target == &FORCE_VESA && v == 1) std::printf("%sUsing VESA graphic mode\n", con_mark());
     }
+}
+
+// Over the characters after the "=" when they hold the value before the line ends;
+// otherwise the value becomes the line's new end (the line break and all else kept).
+// The line is found by the reader's own rule, so SAVE writes where start-up reads.
+bool change(const char* key, int value, std::string& text) {
+    FILE* m = text.empty() ? nullptr : fmemopen(&text[0], text.size(), "r");
+    if (!m) return false;
+    char piece[PIECE];
+    long at = find_key(m, key, piece);
+    std::fclose(m);
+    if (at < 0) return false;
+    char field[16];
+    size_t len = (size_t)std::snprintf(field, sizeof field, "%d     ", value);
+    size_t from = (size_t)at + std::strlen(key);
+    size_t line_end = text.find_first_of("\r\n", from);
+    if (line_end == std::string::npos) line_end = text.size();
+    text.replace(from, line_end - from >= len ? len : line_end - from, field, len);
+    return true;
+}
+
+const char* change_levels(std::string& text) {
+    for (const saved_value& v : SAVED)
+        if (!change(v.key, *v.value, text)) return v.key;
+    return nullptr;
+}
+
+std::string save_levels() {
+    std::string reason;
+    bool missing;
+    FILE* f = open_ini(reason, missing);
+    if (!f) {
+        std::fprintf(stderr, "SAVE: %s\n", reason.c_str());
+        return "Cannot write KESTRA.INI";
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    bool read_ok = !std::ferror(f);
+    std::fclose(f);
+    if (!read_ok) {
+        std::fprintf(stderr, "SAVE: Cannot read KESTRA.INI: %s\n", std::strerror(errno));
+        return "Cannot write KESTRA.INI";
+    }
+    if (const char* missing_key = change_levels(text)) {
+        std::string key(missing_key, std::strlen(missing_key) - 1);
+        std::fprintf(stderr, "SAVE: Cannot find parameter %s in KESTRA.INI; nothing written.\n", key.c_str());
+        return "Missing " + std::string(missing_key);
+    }
+    new_file out;
+    if (file_begin(out, dos_path(INI_NAME).c_str()) && file_write(out, text.data(), text.size()) && file_commit(out))
+        return "";
+    file_abandon(out);
+    std::fprintf(stderr, "SAVE: %s; KESTRA.INI is unchanged.\n", out.reason.c_str());
+    return "Cannot write KESTRA.INI";
 }

@@ -59,3 +59,11 @@ enum {
     KC_CTRL_INSERT = 0x5202,
     KC_DELETE = 0x5300,
 };
+
+// Characters (the low byte of a code) that the line editor and the dialog entry act on,
+// whichever key gave them.
+enum {
+    CH_BACKSPACE = 8,
+    CH_ENTER = 13,
+    CH_ESCAPE = 27,
+};

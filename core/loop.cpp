@@ -456,13 +456,6 @@ void autorecord_toggle() {
     ispis_txunosa();
 }
 
-void ptt_toggle() {
-    PTTActive = 1 - PTTActive;
-    ispis_ptt(2 * PTTActive + 1);
-    rest(PRESS_MS);
-    ispis_ptt(2 * PTTActive);
-}
-
 // The icon's small button: the pick goes even when the menu is closed without a choice.
 void clear_icon(int k) {
     buf[k].block1 = buf[k].block2 = 0;
@@ -527,7 +520,7 @@ void perform(int a, int arg) {
         case A_PERIOD: period_switch(arg); break;
         case A_AUTORECORD: autorecord_toggle(); break;
         case A_EDIT_TEXT: edit_txtext(arg); break;
-        case A_PTT: ptt_toggle(); break;
+        case A_PTT: PTTActive = ptt_switch(PTTActive); break;
         case A_CLEAR_ICON: clear_icon(arg); break;
         case A_MENU:
             otvori_menu(rx_active, arg);
@@ -596,6 +589,7 @@ void reset_run_state() {
     sample_reset();
     wave_reset();
     helper_reset();
+    messages_reset();
     izlaz = 0;
 }
 
@@ -631,6 +625,7 @@ void loop_pass() {
 }
 
 void glavna_petlja() {
+    start_periods();  // the first pass's tick judges the clock against "000"
     do {
         loop_pass();
     } while (izlaz != 1);

@@ -18,6 +18,7 @@
 #include "platform/capture.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
@@ -34,7 +35,6 @@ const char* const version = "V0.70Beta!";
 const char* const v_date = "22.03.1998";
 const uint32_t DOS_PARAGRAPHS = 0x3000;  // 192 KB for the two DMA halves
 const int TXTEXT_SIZE = 640;
-const int TX_SINUS_SIZE = 5000;
 const char* const PTT_PORT_LINES[] = {"", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
 
 void print_summary() {
@@ -130,16 +130,16 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    if (PTTActive) {
+        const char* failure = ptt_open();
+        if (failure) std::fprintf(stderr, "%s\n", failure);
+    }
     std::printf("\nThis is a BETA version.\n");
     std::printf("There are a lot of changes after version V0.51, compiler is changed !\n\n");
     std::printf("Press any key to start KESTRA %s...\n", version);
     std::fflush(stdout);
     text_key_wait();
     check_signals();
-
-    STARTPERIOD[0] = time1[4];
-    STARTPERIOD[1] = time1[6];
-    STARTPERIOD[2] = time1[7];
 
     set_color_depth(8);
     int driver = FORCE_VESA ? GFX_XWINDOWS_FULLSCREEN : GFX_AUTODETECT_WINDOWED;
@@ -149,8 +149,9 @@ int main() {
         error_hapend(message);
     }
     set_palette(paleta);
-    datafile = load_datafile(dos_path("font.dat").c_str());
-    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory.");
+    datafile = load_datafile(data_path("font.dat").c_str());
+    fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "
+                          "or in ../share/kestra beside the program's folder.");
 
     arrow_sprite = make_arrow();
     fail_unless(arrow_sprite, "Cannot allocate the mouse pointer bitmap.");

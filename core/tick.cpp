@@ -36,6 +36,8 @@ std::time_t fixed_clock = 0;
 
 namespace {
 
+bool periods_started = false;  // the main loop has begun; set by start_periods
+
 const int DATE_CHARS = 12, TIME_CHARS = 8;
 
 // Position strip under the waveform and the read-out of the current position.
@@ -145,11 +147,11 @@ void show_play_position(int maska) {
 }
 
 void refill_streams(int maska) {
-    if ((work_status & WS_TRANSMITTING) && tx_stream) {
-        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_stream);
+    if ((work_status & WS_TRANSMITTING) && tx_signal) {
+        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_signal);
         if (out) {
             puni_tx_signal(out);
-            free_audio_stream_buffer(tx_stream);
+            free_audio_stream_buffer(tx_signal);
         }
     }
     if ((work_status & (WS_PLAYING | WS_PICKPLAY)) && playback_stream) {
@@ -215,6 +217,12 @@ void tick_reset() {
     std::strcpy(time2, "--.--.--");
     oldplaypointer = oldrecpointer = 0;
     oldposition = 0;
+    periods_started = false;
+}
+
+void start_periods() {
+    std::strcpy(STARTPERIOD, "000");
+    periods_started = true;
 }
 
 void set_startperiod() {
@@ -233,7 +241,7 @@ void kuca(int maska) {
         kkk = 0;
     }
     ispis_vremena(maska & 1);
-    if (PERIOD != 0 && period_boundary()) {
+    if (PERIOD != 0 && periods_started && period_boundary()) {
         copy_period_digits();
         at_boundary();
     }

@@ -18,5 +18,9 @@ void kuca(int maska);          // bit 1 main screen visible, bit 2 waveform cove
 void ispis_vremena(int flag);  // reads the clock, redraws the date and (flag != 0) the digits
 void set_startperiod();        // the period reference becomes the clock's digits now
 void tick_reset();             // clock texts, period reference and bar positions as at start-up
+// The main loop begins: the period reference becomes "000" and ticks take period
+// boundaries from now on. Start-up's own ticks (those of the first full redraw) take
+// none, so that no boundary acts, or queues "r", before the loop can read the key.
+void start_periods();
 // Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
 void wait_ticking(int ms, int maska);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/buffers.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/quit.h"
 #include "core/tick.h"
@@ -30,8 +31,6 @@ struct band {
 const band ITEM_BANDS[] = {{32, 41}, {43, 51}, {53, 61}, {63, 71}};
 const char* const ITEM_NAMES[] = {"Load", "Save", "Clear", "Volume"};
 
-const int CH_BACKSPACE = 8, CH_ENTER = 13, CH_ESCAPE = 27;
-const int KEY_CODE_LEFT = 0x4B00, KEY_CODE_RIGHT = 0x4D00;
 const int LARGE_FONT = 2;
 
 void place_menu(int buffer_number) {
@@ -135,9 +134,9 @@ char* input(const char* text, int len, int font2, int x, int y) {
             if (pos < len) unos[pos++] = (char)c;
         } else if (c == CH_BACKSPACE) {
             if (pos > 0) unos[--pos] = ' ';
-        } else if (kkk == KEY_CODE_RIGHT) {
+        } else if (kkk == KC_RIGHT) {
             if (pos < len) pos++;
-        } else if (kkk == KEY_CODE_LEFT) {
+        } else if (kkk == KC_LEFT) {
             if (pos > 0) pos--;
         }
     }

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstring>
 
@@ -25,6 +28,40 @@ std::string match_entry(const std::string& dir, const std::string& part) {
     }
     closedir(d);
     return found;
+}
+
+const int MAX_LINKS = 40;  // as the kernel's own limit on a chain of symlinks
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a chain of symlinks ends at; the target need not exist (a dangling link is
+// replaced by writing the file it names).
+bool follow_links(std::string path, std::string& real, std::string& reason) {
+    for (int i = 0; i < MAX_LINKS; i++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            real = path;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n < 0) {
+            reason = "cannot read the link " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        link[n] = 0;
+        path = link[0] == '/' ? std::string(link) : folder_of(path) + "/" + link;
+    }
+    reason = path + ": " + std::strerror(ELOOP);
+    return false;
+}
+
+bool fail(new_file& f, const std::string& what) {
+    f.reason = what + ": " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace
@@ -66,4 +103,88 @@ const char* con_mark() {
         mark = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? "\xE2\x89\xA1 " : "\xF0 ";
     }
     return mark;
+}
+
+bool file_begin(new_file& f, const char* path) {
+    f.fd = -1;
+    f.reason.clear();
+    if (!follow_links(path, f.target, f.reason)) return false;
+    struct stat old;
+    bool exists = stat(f.target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(f, "cannot look at " + f.target);
+    if (exists && !S_ISREG(old.st_mode)) {
+        f.reason = f.target + " is not a regular file";
+        return false;
+    }
+    mode_t mode;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    size_t slash = f.target.rfind('/');
+    std::string base = slash == std::string::npos ? f.target : f.target.substr(slash + 1);
+    f.temp = folder_of(f.target) + "/." + base + ".XXXXXX";
+    f.fd = mkostemp(&f.temp[0], O_CLOEXEC);
+    if (f.fd < 0) return fail(f, "cannot create a new file beside " + f.target);
+    // The owner first: changing it may clear set-id bits that the mode then puts back.
+    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        int ignored = fchown(f.fd, old.st_uid, old.st_gid);  // refused unless privileged: the file is ours then
+        (void)ignored;
+    }
+    if (fchmod(f.fd, mode) != 0) {
+        fail(f, "cannot set the mode of " + f.temp);
+        file_abandon(f);
+        return false;
+    }
+    return true;
+}
+
+bool file_write(new_file& f, const void* data, size_t size) {
+    if (f.fd < 0 || !f.reason.empty()) return false;
+    const char* p = (const char*)data;
+    while (size) {
+        ssize_t n = write(f.fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return fail(f, "cannot write " + f.temp);
+        }
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+bool file_commit(new_file& f) {
+    if (f.fd < 0) {
+        if (f.reason.empty()) f.reason = "no new file was begun";
+        return false;
+    }
+    bool ok = f.reason.empty();
+    if (ok && fsync(f.fd) != 0) ok = fail(f, "cannot write " + f.temp + " to the disk");
+    int fd = f.fd;
+    f.fd = -1;
+    if (close(fd) != 0 && ok) ok = fail(f, "cannot close " + f.temp);
+    if (ok && rename(f.temp.c_str(), f.target.c_str()) != 0) ok = fail(f, "cannot put the new file in place of " + f.target);
+    if (!ok) {
+        unlink(f.temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    int dir = open(folder_of(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+void file_abandon(new_file& f) {
+    if (f.fd < 0) return;
+    close(f.fd);
+    f.fd = -1;
+    unlink(f.temp.c_str());
 }

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "screen/grafika.h"
 #include "tests/support.h"
+#include "transmit/messages.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/buffers.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "dialogs/menu.h"
 #include "platform/keys.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-const int KEY_ESC = 0x011B, KEY_ENTER = 0x1C0D, KEY_BACKSPACE = 0x0E08;
-const int KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00, KEY_CTRL_INSERT = 0x5202;
 
 // A PC code for a typed character (the scan code does not matter to the editor).
 int typed(char c) { return 0x1000 | (unsigned char)c; }
@@ -75,7 +74,7 @@ TEST_F(Menu, ReleaseChoosesTheItemUnderThePointer) {
         buf[c.k].zauzet = 1;
         std::string before = snapshot();
         point(c.x, c.y);
-        key_queue(KEY_ESC);
+        key_queue(KC_ESC);
         EXPECT_EQ(otvori_menu(c.k, 0), c.choice);
         EXPECT_EQ(keypressed() != 0, c.choice == M_NONE || c.choice == M_CLEAR) << "a dialog opened or not";
         EXPECT_TRUE(snapshot() == before);
@@ -89,17 +88,17 @@ TEST_F(Menu, AnEmptyBufferRefusesAllButLoad) {
     for (int item = M_LOAD; item <= M_VOLUME; item++) {
         SCOPED_TRACE(item);
         point(330, rows[item - 1]);
-        key_queue(KEY_ESC);
+        key_queue(KC_ESC);
         EXPECT_EQ(otvori_menu(2, 0), item == M_LOAD ? M_LOAD : M_NONE);
         EXPECT_EQ(keypressed() != 0, item != M_LOAD) << "only Load opens its dialog";
         clear_keybuf();
     }
     // Alt+S and Alt+L go through the same refusal.
-    key_queue(KEY_ESC);
+    key_queue(KC_ESC);
     EXPECT_EQ(otvori_menu(2, M_SAVE), M_NONE);
     EXPECT_TRUE(keypressed());
     clear_keybuf();
-    key_queue(KEY_ESC);
+    key_queue(KC_ESC);
     EXPECT_EQ(otvori_menu(2, M_LOAD), M_LOAD);
     EXPECT_FALSE(keypressed());
 }
@@ -126,11 +125,11 @@ TEST_F(Menu, RowsShowThePointedItemInverseAndTheRefusedOnesGrey) {
 TEST_F(Menu, PressDragReleaseOpensTheChosenDialogWithTheTickRunning) {
     buf[0].zauzet = 1;
     std::remove("screen.bmp");
-    kkk = KEY_CTRL_INSERT;
+    kkk = KC_CTRL_INSERT;
     std::string before = snapshot();
     point(284, 27);
     mouse_b = 1;
-    key_queue(KEY_ESC);  // for the dialog, which opens after the release
+    key_queue(KC_ESC);  // for the dialog, which opens after the release
     std::thread hand([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         mouse_y = 47;
@@ -157,11 +156,11 @@ struct edit_case {
 
 const edit_case EDIT_CASES[] = {
     {"overwrites from the start, upper case", "N0CALL  ", 8, {typed('x'), typed('y')}, "XYCALL  "},
-    {"Backspace at the start does nothing", "N0CALL  ", 8, {KEY_BACKSPACE, typed('a')}, "A0CALL  "},
-    {"Backspace blanks the place before the cursor", "ABCD", 4, {typed('1'), typed('2'), KEY_BACKSPACE}, "1 CD"},
+    {"Backspace at the start does nothing", "N0CALL  ", 8, {KC_BACKSPACE, typed('a')}, "A0CALL  "},
+    {"Backspace blanks the place before the cursor", "ABCD", 4, {typed('1'), typed('2'), KC_BACKSPACE}, "1 CD"},
     {"typing past the end does nothing", "ABC", 3, {typed('1'), typed('2'), typed('3'), typed('4')}, "123"},
-    {"arrows move within the field", "ABCD", 4, {KEY_RIGHT, KEY_RIGHT, typed('z'), KEY_LEFT, typed('q')}, "ABQD"},
-    {"left stops at 0, right at the end", "AB", 2, {KEY_LEFT, typed('x'), KEY_RIGHT, KEY_RIGHT, KEY_LEFT, typed('y')}, "XY"},
+    {"arrows move within the field", "ABCD", 4, {KC_RIGHT, KC_RIGHT, typed('z'), KC_LEFT, typed('q')}, "ABQD"},
+    {"left stops at 0, right at the end", "AB", 2, {KC_LEFT, typed('x'), KC_RIGHT, KC_RIGHT, KC_LEFT, typed('y')}, "XY"},
     {"blank to Z are written, others ignored", "ABCDE", 5, {typed(' '), typed('['), typed('~'), typed('?'), typed('Z')}, " ?ZDE"},
     {"a short text is padded with blanks", "AB", 5, {}, "AB   "},
 };
@@ -170,20 +169,20 @@ TEST_F(Menu, EditorOverwritesInPlace) {
     for (const edit_case& c : EDIT_CASES) {
         SCOPED_TRACE(c.what);
         for (int k : c.keys) key_queue(k);
-        key_queue(KEY_ENTER);
+        key_queue(KC_ENTER);
         std::string text = c.text;
         char* got = input(text.c_str(), c.len, 1, 207, 302);
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(got, c.result);
         EXPECT_EQ(text, c.text) << "the caller's text is the caller's to change";
-        EXPECT_EQ(kkk, KEY_ENTER) << "the full code of the last key";
+        EXPECT_EQ(kkk, KC_ENTER) << "the full code of the last key";
     }
 }
 
 TEST_F(Menu, EscapeReturnsNoneAfterTyping) {
     key_queue(typed('Q'));
     key_queue(typed('R'));
-    key_queue(KEY_ESC);
+    key_queue(KC_ESC);
     const char text[] = "N0CALL  ";
     EXPECT_EQ(input(text, 8, 2, 13, 324), nullptr);
     EXPECT_STREQ(text, "N0CALL  ");
@@ -194,7 +193,7 @@ TEST_F(Menu, EnterLeavesTheBoxedField) {
     for (int font2 : {1, 2}) {
         SCOPED_TRACE(font2);
         clear_to_color(screen, COL_BG);
-        key_queue(KEY_ENTER);
+        key_queue(KC_ENTER);
         input("AB", 4, font2, 13, 324);
         int w = font2 == 2 ? 10 : 8, h = 8 * font2;
         EXPECT_EQ(px(13, 324), COL_WHITE);
@@ -208,8 +207,8 @@ TEST_F(Menu, EnterLeavesTheBoxedField) {
 // Ctrl+Insert while editing: the tick takes the screenshot with the field on it.
 TEST_F(Menu, TheEditorKeepsTheTickRunning) {
     std::remove("screen.bmp");
-    key_queue(KEY_CTRL_INSERT);
-    key_queue(KEY_ENTER);
+    key_queue(KC_CTRL_INSERT);
+    key_queue(KC_ENTER);
     ASSERT_NE(input("ABC", 3, 1, 207, 302), nullptr);
     EXPECT_EQ(access("screen.bmp", F_OK), 0);
 }

@@ -1,4 +1,6 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,32 +176,46 @@ TEST_F(Mixer, SaveRewritesTheSixValuesInPlaceOrAtTheEndOfAShortLine) {
     EXPECT_EQ(read_file("kestra.ini.new"), "");  // nothing left beside it
 }
 
-TEST_F(Mixer, SaveWithoutTheKeyOrTheFileEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
-    // A folder of its own: the child's exit removes the fresh folders of the fixture.
-    char dir[] = "/tmp/kestra-save.XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    ASSERT_EQ(chdir(dir), 0);
-    std::ofstream("kestra.ini") << ini_with({{"WaveChannel=", ""}});
+// Each failure is SAVE's alone: it returns to the window with the file as it was and
+// says why on standard error.
+TEST_F(Mixer, AFailedSaveWritesNothingAndTheSessionGoesOn) {
+    struct failure_case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* said;
+    };
+    const failure_case CASES[] = {
+        {"a key missing", [] { std::ofstream("kestra.ini") << ini_with({{"WaveChannel=", ""}}); },
+         "Cannot find parameter WaveChannel in KESTRA.INI; nothing written."},
+        {"the file gone", [] { std::remove("kestra.ini"); }, "Cannot read KESTRA.INI: kestra.ini: No such file or directory"},
+        {"a pipe in its place", [] { std::remove("kestra.ini"); mkfifo("kestra.ini", 0666); }, "is a pipe, not a regular file"},
+    };
+    for (const failure_case& c : CASES) {
+        enter_fresh_dir("");
+        c.arrange();
+        struct stat st;
+        bool plain = stat("kestra.ini", &st) == 0 && S_ISREG(st.st_mode);
+        std::string before = plain ? read_file("kestra.ini") : "";  // a pipe is not read here
+        levels(9, 3, 12, 3, 10, 3);
+        testing::internal::CaptureStderr();
+        save();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        if (plain) {
+            EXPECT_EQ(read_file("kestra.ini"), before) << c.what;
+        }
+        EXPECT_EQ(getpixel(screen, 410, 255), COL_WHITE) << c.what;  // SAVE drawn released again
+        EXPECT_EQ(getpixel(screen, 415, 262), COL_LIGHTGREY) << c.what;
+    }
+}
+
+TEST_F(Mixer, SaveThatRunsOutOfRoomLeavesTheFile) {
+    enter_fresh_dir(ini_with({}));
+    std::string before = read_file("kestra.ini");
     levels(9, 3, 12, 3, 10, 3);
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            save();
-        },
-        ::testing::ExitedWithCode(1), "\n\n\nCannot find parameter WaveChannel in KESTRA.INI !!!\n");
-    std::string kept = read_file("kestra.ini");
-    EXPECT_NE(kept.find("MasterVolume=9     "), std::string::npos);  // written before the missing one
-    EXPECT_NE(kept.find("WaveVolume=12     "), std::string::npos);
-    std::remove("kestra.ini");
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            save();
-        },
-        ::testing::ExitedWithCode(1), "Cannot fine KESTRA.INI file");
-    ASSERT_EQ(chdir("/tmp"), 0);
-    std::filesystem::remove_all(dir);
+    std::string said = with_file_size_limit(100, [] { save(); });
+    EXPECT_THAT(said, testing::MatchesRegex("SAVE: cannot write .*File too large; KESTRA.INI is unchanged.\n"));
+    EXPECT_EQ(read_file("kestra.ini"), before);
 }
 
 // The left button pressed at (x, y), the pointer dragged to x = drag_to after a moment
@@ -268,6 +284,7 @@ TEST_F(Mixer, ArrowsStepUntilTheEndAndLRToggleTheChannels) {
 
 TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
     load_template_settings();  // closing redraws the waveform panel of the main buffer
+    PERIOD = 0;  // no boundary in the window's ticks: its stops would outlast the click
     ASSERT_TRUE(alociraj_buffere());
     ocisti_buffere();
     levels(12, 3, 12, 3, 10, 3);

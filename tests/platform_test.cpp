@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -104,6 +106,94 @@ TEST(Files, DosNamesMatchWithoutRegardToCase) {
     FILE* f = dos_fopen("wav\\ping1.WAV", "r");
     ASSERT_NE(f, nullptr);
     fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+std::string contents(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The folder's entries other than those named: what a replace left lying about.
+int strays(std::initializer_list<std::string> known) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (std::find(known.begin(), known.end(), e.path().filename().string()) == known.end()) n++;
+    return n;
+}
+
+bool replace(const char* path, const std::string& text, std::string* reason = nullptr) {
+    new_file f;
+    bool ok = file_begin(f, path) && file_write(f, text.data(), text.size()) && file_commit(f);
+    file_abandon(f);
+    if (reason) *reason = f.reason;
+    return ok;
+}
+
+TEST(Files, ReplaceWritesThroughLinksAndKeepsTheMode) {
+    enter_fresh_dir("");
+    mkdir("real", 0777);
+    std::ofstream("real/kestra.ini") << "old";
+    chmod("real/kestra.ini", 0444);
+    ASSERT_EQ(symlink("real/kestra.ini", "hop"), 0);
+    ASSERT_EQ(symlink("hop", "link.ini"), 0);
+    ASSERT_TRUE(replace("link.ini", "new"));
+    struct stat st;
+    ASSERT_EQ(lstat("link.ini", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // the links stay links
+    EXPECT_EQ(contents("real/kestra.ini"), "new");
+    ASSERT_EQ(stat("real/kestra.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(strays({"kestra.ini", "real", "hop", "link.ini"}), 0);
+
+    // A file that is not there yet gets the ordinary mode of a new file.
+    mode_t mask = umask(022);
+    ASSERT_TRUE(replace("real/fresh.wav", "x"));
+    umask(mask);
+    ASSERT_EQ(stat("real/fresh.wav", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(Files, ReplaceKeepsTheOwnerWhereAllowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    enter_fresh_dir("");
+    std::ofstream("kestra.ini") << "old";
+    ASSERT_EQ(chown("kestra.ini", 1234, 5678), 0);
+    ASSERT_TRUE(replace("kestra.ini", "new"));
+    struct stat st;
+    ASSERT_EQ(stat("kestra.ini", &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+}
+
+TEST(Files, AFailedReplaceLeavesTheOldFileAndSaysWhy) {
+    enter_fresh_dir("");
+    std::ofstream("kestra.ini") << "old";
+    std::string reason;
+    EXPECT_FALSE(replace("gone/kestra.ini", "new", &reason));
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+    mkfifo("pipe.ini", 0666);
+    EXPECT_FALSE(replace("pipe.ini", "new", &reason));
+    EXPECT_NE(reason.find("not a regular file"), std::string::npos) << reason;
+
+    // Abandoned half-way: the old file and no temporary one.
+    new_file f;
+    ASSERT_TRUE(file_begin(f, "kestra.ini"));
+    ASSERT_TRUE(file_write(f, "n", 1));
+    file_abandon(f);
+    EXPECT_EQ(contents("kestra.ini"), "old");
+    EXPECT_EQ(strays({"kestra.ini", "pipe.ini"}), 0);
+
+    // A write that runs out of room.
+    bool ok = true;
+    with_file_size_limit(2, [&] { ok = replace("kestra.ini", "longer than two bytes", &reason); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
+    EXPECT_EQ(contents("kestra.ini"), "old");
+    EXPECT_EQ(strays({"kestra.ini", "pipe.ini"}), 0);
 }
 
 }  // namespace

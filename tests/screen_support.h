@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@ inline void once() {
     set_color_depth(8);
     slika1 = create_bitmap(2, 74);
     slika2 = create_bitmap(2, 74);
+    datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
+    if (!datafile) std::abort();
+    txtext = (char*)std::malloc(640);
 }
 
 }  // namespace screen_support
@@ -52,6 +56,7 @@ protected:
         change_mainlenght();
         clear_to_color(screen, COL_BG);
         reset_run_state();
+        start_periods();
         fixed_clock = 946684810;  // the clock stands still and counts as drawn: the tick
         set_startperiod();        // finds no period boundary and redraws nothing
         std::strcpy(time2, time1);
@@ -59,7 +64,13 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
+        std::memset(txtext, ' ', 640);
         TX = 0;
+        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
+        static char text_block[640];
+        tx_sinus = sinus_table;
+        txtext = text_block;
+        std::memset(text_block, ' ', sizeof text_block);
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;

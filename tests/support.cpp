@@ -1,6 +1,9 @@
 // Shared test fixtures.
 #include "tests/support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -61,4 +64,31 @@ std::string case_name(const std::string& what) {
     std::string name;
     for (char c : what) name += std::isalnum((unsigned char)c) ? c : '_';
     return name;
+}
+
+std::string with_file_size_limit(size_t bytes, const std::function<void()>& act) {
+    // Standard error goes into a pipe meanwhile: a pipe is not held to the limit.
+    int p[2];
+    if (pipe2(p, O_NONBLOCK) != 0) std::abort();
+    int saved_err = dup(2);
+    dup2(p[1], 2);
+    struct sigaction ignore = {}, old;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    struct rlimit was, small;
+    getrlimit(RLIMIT_FSIZE, &was);
+    small = was;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    act();
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &old, nullptr);
+    dup2(saved_err, 2);
+    close(saved_err);
+    close(p[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t n; (n = read(p[0], chunk, sizeof chunk)) > 0;) said.append(chunk, (size_t)n);
+    close(p[0]);
+    return said;
 }

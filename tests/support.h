@@ -1,5 +1,6 @@
 // Shared fixtures of the unit tests: a fresh working folder with a kestra.ini.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,3 +14,6 @@ void enter_fresh_dir(const std::string& ini);
 void load_template_settings();
 // A test name from a case's description: letters and digits, the rest as "_".
 std::string case_name(const std::string& what);
+// Runs `act` with files limited to `bytes` (a stand-in for a full disk: writes beyond it
+// fail with "File too large") and returns what it wrote on standard error.
+std::string with_file_size_limit(size_t bytes, const std::function<void()>& act);

@@ -62,7 +62,13 @@ protected:
         AUTORECORD = 0;
         change_mainlenght();
         reset_run_state();
+        start_periods();
         TXNEXT = 0;
+        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
+        static char text_block[640];
+        tx_sinus = sinus_table;
+        txtext = text_block;
+        std::memset(text_block, ' ', sizeof text_block);
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();
@@ -157,6 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
                     first_case{"periods off", 0, at(12, 35, 20), "000"}),
     [](const auto& info) { return case_name(info.param.what); });
 
+// Before the main loop begins (start-up's first full redraw runs ticks) no tick takes a
+// boundary, whatever the reference says; the loop's start puts it back to "000".
+TEST_F(Tick, NoBoundaryBeforeTheMainLoopBegins) {
+    PERIOD = 1;
+    AUTORECORD = 1;
+    tick_reset();
+    tick_at(12, 35, 20);
+    tick_at(12, 36, 0);
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_STREQ(STARTPERIOD, "000");
+    set_startperiod();  // as a stop during start-up would
+    start_periods();
+    EXPECT_STREQ(STARTPERIOD, "000");
+    tick_at(12, 36, 1);
+    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
+    EXPECT_STREQ(STARTPERIOD, "601");
+}
+
 // Automatic operation: at each boundary of 1.0-minute periods the state is set as the
 // period before left it (the recording and transmit modules are stood in for), and the
 // tick's choice is read from the key queue and from the streams it stops or leaves.
@@ -189,7 +213,7 @@ protected:
             sb_curlength = main_lenght - PLAYBUF;
         } else if (s == TRANSMITTING) {
             work_status |= WS_TRANSMITTING;
-            tx_stream = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
+            tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
         } else if (s == PLAYING) {
             work_status = play(work_status | WS_PLAYING);
         }
@@ -211,7 +235,7 @@ TEST_P(TickAutomatic, ActsOncePerBoundary) {
         tick_at(12, minute, 59);
         EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KC_R} : std::vector<int>{});
         if (s.running == TRANSMITTING) {
-            EXPECT_EQ(tx_stream != nullptr, s.keeps_stream);
+            EXPECT_EQ(tx_signal != nullptr, s.keeps_stream);
         } else if (s.running == PLAYING) {
             EXPECT_EQ(playback_stream != nullptr, s.keeps_stream);
             EXPECT_EQ((work_status & WS_PLAYING) != 0, s.keeps_stream);

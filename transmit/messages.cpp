@@ -1,13 +1,178 @@
 #include "transmit/messages.h"
 
+#include <allegro.h>
+
+#include <cstring>
+
+#include "core/config.h"
+#include "dialogs/menu.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "transmit/send.h"
+#include "transmit/tx.h"
+
+// Before the configuration is read; kestra.ini then replaces the call and the templates.
+char MYCALL[10] = "--------";
 char toradio[10] = "N0CALL  ";
 char rst[10] = "27      ";
+char TX1[42] = "----------------------------------------";
+char TX2[42] = "----------------------------------------";
+char TX3[42] = "----------------------------------------";
+char TX4[42] = "----------------------------------------";
+char TX5[42] = "----------------------------------------";
+char TX6[42] = "----------------------------------------";
 
-// Not built yet: the messages and call-sign fields.
-void generate_texts() {}
-void ispis_txunosa() {}
-void ispis_txtexta() {}
-void change_mycall() {}
-void change_toradio() {}
-void change_report() {}
-void edit_txtext(int) {}
+namespace {
+
+const int FIELD_LEN = 8;     // significant characters of a call-sign field
+const int LINE_LEN = 80;     // characters of a txtext line
+const int LINES = 8;         // lines of txtext, the last two unused
+const int TEMPLATE_LAST = 34;  // last template index read
+const int LINE_LAST = 37;    // a character or field starts at most here
+const int BLANKS_TO = 44;    // gentext blanks the line after the marker up to here
+const int SHOWN = 39;        // positions 0..39 are shown; the marker is looked for in 1..39
+const int EDIT_LEN = 39;     // characters a hand edit covers
+const int PRESS_MS = 100;
+const char END_MARK = '<';
+
+const char* const TEMPLATES[] = {TX1, TX2, TX3, TX4, TX5, TX6};
+
+// The call-sign panel's three fields: where the label, the value and the frame stand,
+// and where the line editor opens over them.
+struct field {
+    char* value;
+    const char* label;
+    int label_y;
+    int underline_x1, underline_x2;  // under the key letter
+    int input_y;
+};
+const field FIELDS[] = {
+    {MYCALL, "My Call", 310, 5, 11, 324},
+    {toradio, "To Radio", 350, 5, 11, 364},
+    {rst, "Report", 390, 13, 20, 404},
+};
+const int FIELD_X = 13;          // value and editor x
+const int VALUE_DY = 12;         // value y below the label
+const int FRAME_DY1 = 10, FRAME_DY2 = 33;  // frame rows below the label
+const int FRAME_X1 = 6, FRAME_X2 = 145;
+
+FONT* large_font() { return (FONT*)datafile[0].dat; }
+
+// The field without its trailing blanks; the first character always stays.
+void trimmed(char* out, const char* f) {
+    int n = (int)strnlen(f, FIELD_LEN);
+    while (n > 1 && f[n - 1] == ' ') n--;
+    std::memcpy(out, f, n);
+    out[n] = 0;
+}
+
+void draw_generate(int pressed) {
+    button(pressed ? COL_WHITE : COL_LIGHTGREY, 5, 430, 145, 445, pressed ? 1 : -1);
+    textout_ex(screen, font, "Generate texts", 20, 434, pressed ? COL_BG : COL_WHITE, -1);
+    if (!pressed) hline(screen, 20, 442, 26, COL_WHITE);
+}
+
+void change_field(const field& f) {
+    const char* text = input(f.value, FIELD_LEN, 2, FIELD_X, f.input_y);
+    if (text) std::memcpy(f.value, text, FIELD_LEN);
+    ispis_txunosa();
+    generate_texts();
+    ispis_txtexta();
+}
+
+}  // namespace
+
+// i walks the template, j the line. A field may start at j = 37 and run to 44, so the
+// marker can land at 45, past the 40 positions shown and scanned by the keyer.
+void gentext(char* Ttxtext, const char* TTX1, const char* Tt1, const char* Tt2, const char* Tt3) {
+    int i = 0, j = 0;
+    while (i <= TEMPLATE_LAST && j <= LINE_LAST && TTX1[i]) {
+        if (TTX1[i] != '%') {
+            Ttxtext[j++] = TTX1[i++];
+            continue;
+        }
+        const char* with = nullptr;
+        switch (TTX1[i + 1]) {
+            case 0: i = TEMPLATE_LAST + 1; continue;  // "%" last: nothing, and the end
+            case 'M': case 'm': with = Tt1; break;
+            case 'T': case 't': with = Tt2; break;
+            case 'R': case 'r': with = Tt3; break;
+            default: break;
+        }
+        if (with) {
+            size_t n = std::strlen(with);
+            std::memcpy(Ttxtext + j, with, n);
+            j += (int)n;
+        }
+        i += 2;
+    }
+    Ttxtext[j] = END_MARK;
+    for (int k = j + 1; k <= BLANKS_TO; k++) Ttxtext[k] = ' ';
+}
+
+void generate_texts() {
+    mouse_Hide();
+    draw_generate(1);
+    char t1[FIELD_LEN + 1], t2[FIELD_LEN + 1], t3[FIELD_LEN + 1];
+    trimmed(t1, MYCALL);
+    trimmed(t2, toradio);
+    trimmed(t3, rst);
+    std::memset(txtext, ' ', LINE_LEN * LINES);
+    for (int i = 0; i < 6; i++) gentext(txtext + LINE_LEN * i, TEMPLATES[i], t1, t2, t3);
+    rest(PRESS_MS);
+    ispis_txunosa();
+    ispis_txtexta();
+}
+
+void messages_reset() {
+    std::strcpy(toradio, "N0CALL  ");
+    std::strcpy(rst, "27      ");
+}
+
+void change_mycall() { change_field(FIELDS[0]); }
+void change_toradio() { change_field(FIELDS[1]); }
+void change_report() { change_field(FIELDS[2]); }
+
+// The edit covers positions 0..38; the marker then follows the last character of 1..39
+// after one blank, unless that character is a marker already.
+void edit_txtext(int txnr) {
+    char* line = txtext + LINE_LEN * txnr;
+    const char* text = input(line, EDIT_LEN, 1, 207, 302 + 25 * txnr);
+    if (text) std::memcpy(line, text, EDIT_LEN);
+    int p = SHOWN;
+    while (p > 0 && line[p] == ' ') p--;
+    if (line[p] != END_MARK) {
+        line[p + 1] = ' ';
+        line[p + 2] = END_MARK;
+    }
+    ispis_txtexta();
+}
+
+void ispis_txunosa() {
+    static const char* const PERIODS[] = {"  Period: OFF", "Period: 1.0 min", "Period: 2.5 min"};
+    mouse_Hide();
+    rectfill(screen, 0, 310, 146, 456, COL_BG);
+    for (const field& f : FIELDS) {
+        textout_ex(screen, font, f.label, 5, f.label_y, COL_WHITE, -1);
+        hline(screen, f.underline_x1, f.label_y + 8, f.underline_x2, COL_WHITE);
+        textout_ex(screen, large_font(), f.value, FIELD_X, f.label_y + VALUE_DY, COL_WHITE, -1);
+        rect(screen, FRAME_X1, f.label_y + FRAME_DY1, FRAME_X2, f.label_y + FRAME_DY2, COL_WHITE);
+    }
+    draw_generate(0);
+    button(COL_LIGHTGREY, 5, 452, 130, 463, -1);
+    textout_ex(screen, font, PERIOD >= 1 && PERIOD <= 2 ? PERIODS[PERIOD] : PERIODS[0], 8, 454, COL_WHITE, -1);
+    button(COL_LIGHTGREY, 135, 452, 145, 463, -1);
+    textout_ex(screen, font, AUTORECORD ? "+" : "-", 137, 454, COL_WHITE, -1);
+}
+
+void ispis_txtexta() {
+    mouse_Hide();
+    box(150, 280, 639, 455);
+    for (int i = 0; i < 6; i++) {
+        int y = 25 * i;
+        textprintf_ex(screen, font, 160, 300 + y, COL_WHITE, -1, "TX#%01d:", i + 1);
+        rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
+        textprintf_ex(screen, font, 207, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
+    }
+    // SEND column, STOP, TUN: drawn by the transmit control's own rules.
+}

@@ -1,13 +1,25 @@
-// The six messages built from the templates and the call-sign fields, and their panels.
+// The six transmit messages, built from six templates and three call-sign fields, their
+// hand editing, and the two panels that show them: the call-sign panel at the lower left
+// and the message panel at the lower right.
 #pragma once
 
-extern char toradio[10];  // the other station's call, 8 characters
-extern char rst[10];      // the report, 8 characters
+extern char MYCALL[10];   // own call sign: 8 characters blank-padded, zero at index 8
+extern char toradio[10];  // the other station's call, same layout
+extern char rst[10];      // the report, same layout
+extern char TX1[42], TX2[42], TX3[42], TX4[42], TX5[42], TX6[42];  // templates, 35 characters at most
 
+// Expands template `TTX1` into the 80-character line at `Ttxtext`: "%M", "%T" and "%R"
+// (either case) become the trimmed fields `Tt1`, `Tt2`, `Tt3`, any other "%x" nothing.
+// Ends the text with "<" and blanks up to position 44.
+void gentext(char* Ttxtext, const char* TTX1, const char* Tt1, const char* Tt2, const char* Tt3);
+// Rebuilds all six lines from the templates (hand edits are lost) and redraws both panels.
 void generate_texts();
-void ispis_txunosa();
-void ispis_txtexta();
+// Edit one field with the line editor, then rebuild the messages.
 void change_mycall();
 void change_toradio();
 void change_report();
-void edit_txtext(int row);
+// Edits message line `txnr` (0..5) by hand and places its end marker.
+void edit_txtext(int txnr);
+void messages_reset();  // To Radio and the report as at start-up
+void ispis_txunosa();  // the call-sign panel
+void ispis_txtexta();  // the message panel

@@ -203,3 +203,20 @@ count_colour() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
         awk -v w="$want" 'NR > 1 { split($2, a, /[(),]/); if (a[2] "," a[3] "," a[4] == w) n++ } END { print n + 0 }'
 }
+
+# faketime_lib: the path of libfaketime, for LD_PRELOAD (Debian package faketime).
+faketime_lib() {
+    local lib
+    lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+    [ -f "$lib" ] || fail "libfaketime not found (Debian package faketime)"
+    echo "$lib"
+}
+
+# recording: true while the REC button shows pressed (light yellow; raised it is grey).
+recording() {
+    shot "$RUN/rec.png"
+    [ "$(pixel "$RUN/rec.png" 8 48)" = "$(colour 5)" ]
+}
+
+# at SECONDS: sleeps until that many seconds after the shell's SECONDS was last set to 0.
+at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }

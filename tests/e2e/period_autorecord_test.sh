@@ -6,17 +6,7 @@
 
 ini_set Period 1
 ini_set AutoRecord 1
-FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-[ -f "$FAKETIME_LIB" ] || fail "libfaketime not found (Debian package faketime)"
-
-# The REC button's face: light grey raised, light yellow pressed while recording.
-recording() {
-    shot "$RUN/rec.png"
-    [ "$(pixel "$RUN/rec.png" 8 48)" = "$(colour 5)" ]
-}
-
-# at SECONDS: sleeps until that many seconds after the start.
-at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }
+FAKETIME_LIB=$(faketime_lib)
 
 SECONDS=0
 start_kestra LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2024-01-15 12:00:50"

@@ -18,14 +18,15 @@ cp "$RUN/screen.bmp" "$RUN/first.bmp"
 expect_pixel "$RUN/first.bmp" 320 470 1 "saved line at y = 470"
 expect_pixel "$RUN/first.bmp" 150 222 1 "saved clock box corner"
 [ "$(count_colour "$RUN/first.bmp" 540 0 96 8 1)" -gt 40 ] || fail "no date in the screenshot"
-[ "$(count_colour "$RUN/first.bmp" 474 276 160 8 1)" = 0 ] || fail "a prompt in the first screenshot"
+# The prompt's text rows above y = 280, where the message panel's frame runs under it.
+[ "$(count_colour "$RUN/first.bmp" 474 276 160 4 1)" = 0 ] || fail "a prompt in the first screenshot"
 
 # A second Ctrl+Insert, at the QUIT prompt: it replaces the file, shows the prompt, and
 # the key answers no.
 click 610 266
 key ctrl+Insert
 cmp -s "$RUN/first.bmp" "$RUN/screen.bmp" && fail "the second Ctrl+Insert did not replace screen.bmp"
-[ "$(count_colour "$RUN/screen.bmp" 474 276 160 8 1)" -gt 50 ] || fail "the prompt is not in screen.bmp"
+[ "$(count_colour "$RUN/screen.bmp" 474 276 160 4 1)" -gt 50 ] || fail "the prompt is not in screen.bmp"
 [ "$(ls "$RUN" | grep -ic '^screen\.bmp$')" = 1 ] || fail "more than one screenshot file"
 kill -0 "$KESTRA_PID" || fail "Ctrl+Insert at the prompt ended the program"
 key alt+x

@@ -24,12 +24,13 @@ start_kestra
 wait_window
 click 610 266
 shot "$RUN/prompt.png"
-[ "$(count_colour "$RUN/prompt.png" 474 276 160 8 1)" -gt 50 ] || fail "no QUIT prompt"
+# The prompt's text rows above y = 280, where the message panel's frame runs under it.
+[ "$(count_colour "$RUN/prompt.png" 474 276 160 4 1)" -gt 50 ] || fail "no QUIT prompt"
 key n
 kill -0 "$KESTRA_PID" || fail "\"n\" ended the program"
 hover 300 400  # the pointer's own white off the prompt's place
 shot "$RUN/after-no.png"
-[ "$(count_colour "$RUN/after-no.png" 474 276 160 8 1)" = 0 ] || fail "the prompt stayed after \"n\""
+[ "$(count_colour "$RUN/after-no.png" 474 276 160 4 1)" = 0 ] || fail "the prompt stayed after \"n\""
 click 610 266
 key shift+y
 kill -0 "$KESTRA_PID" || fail "Shift+Y ended the program"
