@@ -475,13 +475,6 @@ void autorecord_toggle() {
     ispis_txunosa();
 }
 
-void ptt_toggle() {
-    PTTActive = 1 - PTTActive;
-    ispis_ptt(2 * PTTActive + 1);
-    rest(PRESS_MS);
-    ispis_ptt(2 * PTTActive);
-}
-
 // The icon's small button: the pick goes even when the menu is closed without a choice.
 void clear_icon(int k) {
     buf[k].block1 = buf[k].block2 = 0;
@@ -546,7 +539,7 @@ void perform(int a, int arg) {
         case A_PERIOD: period_switch(arg); break;
         case A_AUTORECORD: autorecord_toggle(); break;
         case A_EDIT_TEXT: edit_txtext(arg); break;
-        case A_PTT: ptt_toggle(); break;
+        case A_PTT: PTTActive = ptt_switch(PTTActive); break;
         case A_CLEAR_ICON: clear_icon(arg); break;
         case A_MENU:
             otvori_menu(rx_active, arg);

@@ -36,7 +36,6 @@ const char* const version = "V0.70Beta!";
 const char* const v_date = "22.03.1998";
 const uint32_t DOS_PARAGRAPHS = 0x3000;  // 192 KB for the two DMA halves
 const int TXTEXT_SIZE = 640;
-const int TX_SINUS_SIZE = 5000;
 const char* const PTT_PORT_LINES[] = {"", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
 
 void print_summary() {
@@ -133,6 +132,10 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    if (PTTActive) {
+        const char* failure = ptt_open();
+        if (failure) std::fprintf(stderr, "%s\n", failure);
+    }
     std::printf("\nThis is a BETA version.\n");
     std::printf("There are a lot of changes after version V0.51, compiler is changed !\n\n");
     std::printf("Press any key to start KESTRA %s...\n", version);

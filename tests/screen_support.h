@@ -63,6 +63,11 @@ protected:
         clear_keybuf();
         std::memset(txtext, ' ', 640);
         TX = 0;
+        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
+        static char text_block[640];
+        tx_sinus = sinus_table;
+        txtext = text_block;
+        std::memset(text_block, ' ', sizeof text_block);
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;
