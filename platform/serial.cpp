@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/bus.h"
+#include "platform/buslock.h"
 #include "platform/pttline.h"
 
 namespace {

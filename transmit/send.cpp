@@ -8,8 +8,8 @@
 #include "audio/mixer.h"
 #include "audio/record.h"
 #include "core/config.h"
-#include "core/loop.h"
 #include "core/quit.h"
+#include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
@@ -216,7 +216,7 @@ void send(int txnr) {
         return;
     }
     stop_recording();
-    work_status = ws_apply(work_status & ~WS_RECORDING);
+    work_status = ws_apply(ws_now() & WS_NOT_RECORDING);
     ispis_wave_table(work_status);
     stop_tx_stream();
     TX = txnr + 1;
@@ -230,7 +230,7 @@ void send(int txnr) {
     pauza = tx_pause();
     tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, WAVE_VOLUME * 16 + 15, PAN_RIGHT);
     if (!tx_signal) error_hapend("Cannot play TX_SIGNAL audio stream !!!\n");
-    work_status = ws_apply(work_status | WS_TRANSMITTING);
+    work_status = ws_apply(ws_now() | WS_TRANSMITTING);
     update_txnext(txnr);
     ispis_txtexta();
     wait_right_release();
@@ -241,7 +241,7 @@ void send(int txnr) {
 // The audio stops first; the transmitter is released after STOP's 100 ms flash.
 void stopsend() {
     stop_tx_stream();
-    work_status = ws_apply(ws_apply(work_status) & KEEP_LOW_BITS);
+    work_status = ws_apply(ws_now() & KEEP_LOW_BITS);
     ispis_stop(1);
     TX = TXpos = TXsign = TXin = TXlen = 0;  // before the column: it shows only TXNEXT now
     ispis_sendcol(0);
