@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/pttline.h"
+
 namespace {
 
 volatile sig_atomic_t caught = 0;
@@ -16,9 +18,18 @@ void on_stop_signal(int sig) {
         const char text[] = "\nKESTRA stopped at once by a second signal.\n";
         ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
         (void)ignored;
+        pttline_release_all();
         _exit(1);
     }
     caught = sig;
+}
+
+// A crash cannot reach the clean-up path: the PTT lines are released here, then the
+// signal takes its default course (a core dump, the status of the crash).
+void on_crash(int sig) {
+    pttline_release_all();
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 }  // namespace
@@ -30,6 +41,9 @@ void signals_install() {
     sigemptyset(&sa.sa_mask);
     const int stops[] = {SIGINT, SIGTERM, SIGHUP};
     for (int sig : stops) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = on_crash;
+    const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+    for (int sig : crashes) sigaction(sig, &sa, nullptr);
 }
 
 int signal_caught() { return caught; }
