@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM and SIGHUP: noted, so that the program ends through its clean-up
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT: noted, so that the program ends through its clean-up
 // path (which releases the PTT line) at the next point where it can.
 #pragma once
 
