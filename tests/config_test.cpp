@@ -175,4 +175,16 @@ TEST(Config, AFileThatCannotBeReadIsNamedWithTheReason) {
     }
 }
 
+// The writer ends a short value's line only at a line break the reader knows ("\n" or
+// "\r\n"): ended at a lone "\r", this line would grow and the 79-character piece that
+// begins with MasterVolume= would begin elsewhere.
+TEST(Config, WriterKeepsTheReadersPiecesWhereTheyWere) {
+    std::string text = "LineInVolume=\r" + std::string(65, '0') + "MasterVolume=4\n";
+    ASSERT_TRUE(change("LineInVolume=", 3, text));
+    EXPECT_EQ(text, "LineInVolume=3     " + std::string(60, '0') + "MasterVolume=4\n");
+    std::string crlf = "WaveVolume=5\r\nNext=1\n";
+    ASSERT_TRUE(change("WaveVolume=", 12, crlf));
+    EXPECT_EQ(crlf, "WaveVolume=12     \r\nNext=1\n");
+}
+
 }  // namespace
