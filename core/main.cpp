@@ -16,6 +16,7 @@
 #include "core/quit.h"
 #include "core/status.h"
 #include "core/tick.h"
+#include "platform/alsa_errors.h"
 #include "platform/bus.h"
 #include "platform/capture.h"
 #include "platform/cpu.h"
@@ -38,7 +39,6 @@ const char* const version = "V0.70Beta!";
 const char* const v_date = "22.03.1998";
 const uint32_t DOS_PARAGRAPHS = 0x3000;  // 192 KB for the two DMA halves
 const int TXTEXT_SIZE = 640;
-const int TX_SINUS_SIZE = 5000;
 const char* const PTT_PORT_LINES[] = {"", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
 
 void print_summary() {
@@ -82,6 +82,7 @@ void fail_unless(bool ok, const char* what) {
 
 int main() {
     const char* m = con_mark();
+    alsa_errors_install();
     set_uformat(U_ASCII);
     if (allegro_init() != 0) {
         std::printf("Cannot initialise the graphics library%s%s: KESTRA needs an X display (DISPLAY).\n",
@@ -137,6 +138,10 @@ int main() {
 
     capture_probe((unsigned)DSP_SPEED);
     sb_check_blaster();
+    if (PTTActive) {
+        const char* failure = ptt_open();
+        if (failure) std::fprintf(stderr, "%s\n", failure);
+    }
     std::printf("\nThis is a BETA version.\n");
     std::printf("There are a lot of changes after version V0.51, compiler is changed !\n\n");
     std::printf("Press any key to start KESTRA %s...\n", version);

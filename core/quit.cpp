@@ -42,7 +42,8 @@ bool cleaning = false;
 
 void error_hapend(const char* message) {
     if (cleaning) {
-        // A failure inside the clean-up itself: say it and leave.
+        // A failure inside the clean-up itself: release the transmitter, say it and leave.
+        PTT(0);
         std::printf("\n\n\n%s\n", message);
         std::exit(1);
     }

@@ -147,11 +147,11 @@ void show_play_position(int maska) {
 }
 
 void refill_streams(int maska) {
-    if ((work_status & WS_TRANSMITTING) && tx_stream) {
-        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_stream);
+    if ((work_status & WS_TRANSMITTING) && tx_signal) {
+        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_signal);
         if (out) {
             puni_tx_signal(out);
-            free_audio_stream_buffer(tx_stream);
+            free_audio_stream_buffer(tx_signal);
         }
     }
     if ((work_status & (WS_PLAYING | WS_PICKPLAY)) && playback_stream) {

@@ -7,12 +7,14 @@
 #include "platform/buslock.h"
 #include "platform/cpu.h"
 #include "platform/dma.h"
+#include "platform/parallel.h"
 #include "platform/pic.h"
 #include "platform/sbcard.h"
+#include "platform/serial.h"
 
 namespace {
 
-enum device { DEV_NONE, DEV_DMA, DEV_PIC, DEV_SB };
+enum device { DEV_NONE, DEV_DMA, DEV_PIC, DEV_SB, DEV_COM, DEV_LPT };
 
 struct port_range {
     uint16_t first, last;
@@ -27,6 +29,12 @@ const port_range port_map[] = {
     {0x0087, 0x0087, DEV_DMA},  // page register of channel 0
     {0x00A0, 0x00A1, DEV_PIC},  // slave 8259
     {0x0210, 0x026F, DEV_SB},   // the card's possible bases; it answers at its own
+    {0x0278, 0x0278, DEV_LPT},  // LPT2 data
+    {0x02EC, 0x02EC, DEV_COM},  // COM4 modem control
+    {0x02FC, 0x02FC, DEV_COM},  // COM2 modem control
+    {0x0378, 0x0378, DEV_LPT},  // LPT1 data
+    {0x03EC, 0x03EC, DEV_COM},  // COM3 modem control
+    {0x03FC, 0x03FC, DEV_COM},  // COM1 modem control
 };
 
 struct bus_state {
@@ -64,6 +72,8 @@ uint8_t port_in(uint16_t port) {
         case DEV_DMA: value = dma_in(port); break;
         case DEV_PIC: value = pic_in(port); break;
         case DEV_SB: value = sbcard_in(port); break;
+        case DEV_COM: value = serial_in(port); break;
+        case DEV_LPT: value = parallel_in(port); break;
         }
         record(port, value, false);
     }
@@ -80,6 +90,8 @@ void port_out(uint16_t port, uint8_t value) {
         case DEV_DMA: dma_out(port, value); break;
         case DEV_PIC: pic_out(port, value); break;
         case DEV_SB: sbcard_out(port, value); break;
+        case DEV_COM: serial_out(port, value); break;
+        case DEV_LPT: parallel_out(port, value); break;
         }
         record(port, value, true);
     }

@@ -18,6 +18,12 @@ const setting LOWMEM = {"KESTRA_LOWMEM_KB", "a whole number of kilobytes from 0 
 const setting TEXTS[] = {
     {"KESTRA_CAPTURE", "alsa:DEVICE, wav:PATH, sim or silence"},
     {"KESTRA_MIXER", "an ALSA mixer name such as \"default\" or \"hw:0\", or \"none\""},
+    {"KESTRA_COM1", "a tty such as /dev/ttyS0, or log:PATH"},
+    {"KESTRA_COM2", "a tty such as /dev/ttyS1, or log:PATH"},
+    {"KESTRA_COM3", "a tty such as /dev/ttyS2, or log:PATH"},
+    {"KESTRA_COM4", "a tty such as /dev/ttyS3, or log:PATH"},
+    {"KESTRA_LPT1", "a parallel port such as /dev/parport0, or log:PATH"},
+    {"KESTRA_LPT2", "a parallel port such as /dev/parport1, or log:PATH"},
 };
 
 std::string problem(const setting& s) {

@@ -284,6 +284,7 @@ TEST_F(Mixer, ArrowsStepUntilTheEndAndLRToggleTheChannels) {
 
 TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
     load_template_settings();  // closing redraws the waveform panel of the main buffer
+    PERIOD = 0;  // no boundary in the window's ticks: its stops would outlast the click
     ASSERT_TRUE(alociraj_buffere());
     ocisti_buffere();
     levels(12, 3, 12, 3, 10, 3);

@@ -219,6 +219,7 @@ TEST(Settings, AValueThatCannotBeReadIsNamedWithItsForm) {
         {"KESTRA_LOWMEM_KB", "100k", false},
         {"KESTRA_CAPTURE", "sim", true},      {"KESTRA_CAPTURE", "", false},
         {"KESTRA_MIXER", "none", true},       {"KESTRA_MIXER", "", false},
+        {"KESTRA_LPT2", "log:/tmp/lpt2", true}, {"KESTRA_LPT2", "", false},
     };
     for (const setting_case& c : CASES) {
         const char* was = std::getenv(c.name);

@@ -64,6 +64,11 @@ protected:
         reset_run_state();
         start_periods();
         TXNEXT = 0;
+        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
+        static char text_block[640];
+        tx_sinus = sinus_table;
+        txtext = text_block;
+        std::memset(text_block, ' ', sizeof text_block);
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();
@@ -208,7 +213,7 @@ protected:
             sb_curlength = main_lenght - PLAYBUF;
         } else if (s == TRANSMITTING) {
             work_status |= WS_TRANSMITTING;
-            tx_stream = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
+            tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
         } else if (s == PLAYING) {
             work_status = play(work_status | WS_PLAYING);
         }
@@ -230,7 +235,7 @@ TEST_P(TickAutomatic, ActsOncePerBoundary) {
         tick_at(12, minute, 59);
         EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KC_R} : std::vector<int>{});
         if (s.running == TRANSMITTING) {
-            EXPECT_EQ(tx_stream != nullptr, s.keeps_stream);
+            EXPECT_EQ(tx_signal != nullptr, s.keeps_stream);
         } else if (s.running == PLAYING) {
             EXPECT_EQ(playback_stream != nullptr, s.keeps_stream);
             EXPECT_EQ((work_status & WS_PLAYING) != 0, s.keeps_stream);

@@ -1,16 +1,348 @@
 #include "transmit/send.h"
 
-#include "core/config.h"
+#include <allegro.h>
 
-// Not built yet: transmit control.
-void send(int) {}
-void stopsend() {}
-void ispis_ptt(int) {}
-void ispis_txspeed(long, int) {}
-void ispis_txtone(long, int) {}
-long txspeed_left(long value) { return value; }
-long txspeed_right(long value) { return value; }
-long txspeed_somewhere() { return TXSPEED; }
-long txtone_left(long value) { return value; }
-long txtone_right(long value) { return value; }
-long txtone_somewhere() { return TXTONE; }
+#include <cstdint>
+#include <cstdio>
+
+#include "audio/mixer.h"
+#include "audio/record.h"
+#include "core/config.h"
+#include "core/quit.h"
+#include "core/status.h"
+#include "core/tick.h"
+#include "platform/cpu.h"
+#include "screen/grafika.h"
+#include "screen/mouse.h"
+#include "transmit/messages.h"
+#include "transmit/tx.h"
+
+namespace {
+
+const int LINE = 80;            // characters per line of txtext
+const int LAST_MARK = 39;       // the end marker is looked for in positions 1..39
+const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
+const int REPEAT_MS = 120;      // a held arrow steps this often
+const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
+const int KEEP_LOW_BITS = 0xFF; // stopsend clears transmitting (0x100) and above
+const long SPEED_SLOW = 100, SPEED_KNEE = 3000, SPEED_FAST = 16500;  // lpm
+const long TONE_LOW = 100, TONE_HIGH = 8500, TONE_STEP = 100;        // Hz
+const long SCALE_MOUSE_X = 33;  // pointer x of 0 on the scales, 100 a pixel
+const long SCALE_SPEED_TOP = 8400;
+
+// The SEND column: row i at y + 25 i.
+const int SEND_X1 = 540, SEND_Y1 = 296, SEND_X2 = 580, SEND_Y2 = 311, ROW = 25;
+const int SEND_TEXT_X = 545, SEND_TEXT_Y = 300;
+const int MARK_X1 = 544, MARK_Y1 = 298, MARK_X2 = 576, MARK_Y2 = 309;
+const int STOP_X1 = 590, STOP_Y1 = 296, STOP_X2 = 620, STOP_Y2 = 411;
+const int STOP_LETTER_X = 602, STOP_LETTER_Y = 333, STOP_LETTER_STEP = 10;
+const int STOP_LINE_X1 = 602, STOP_LINE_X2 = 608, STOP_LINE_Y = 361;
+const int TUN_X1 = 590, TUN_Y1 = 421, TUN_X2 = 620, TUN_Y2 = 436, TUN_TEXT_X = 594, TUN_TEXT_Y = 425;
+const int PTT_X1 = 587, PTT_Y1 = 244, PTT_X2 = 636, PTT_Y2 = 254, PTT_TEXT_X = 592, PTT_TEXT_Y = 246;
+const int HELP_Y = 472, HELP_TEXT_X = 4, HELP_CHARS = 79;
+
+// The two controls: the label's row, the value field cleared and printed on it, the unit,
+// and the control row below.
+struct tx_control {
+    const char* label;
+    int label_y;
+    int clear_x1, clear_x2;  // the value's field, label_y - 3 .. label_y + 9
+    int value_x, digits;
+    const char* unit;
+    int unit_x;
+    int y;  // outer frame (5, y)-(145, y + 20)
+};
+const tx_control SPEED_CONTROL = {"TX speed", 230, 78, 145, 78, 5, "lpm", 120, 240};
+const tx_control TONE_CONTROL = {"TX tone", 270, 92, 143, 92, 4, "Hz", 128, 280};
+
+enum look { LOOK_PLAIN, LOOK_AUTO, LOOK_TX, LOOK_TX_AUTO };
+
+// Remembers whether the pointer was shown and hides it for drawing.
+struct hidden_pointer {
+    int shown = Maktivan;
+    hidden_pointer() { mouse_Hide(); }
+    ~hidden_pointer() {
+        if (shown) mouse_Show();
+    }
+};
+
+int send_look(int row) {
+    bool automatic = row + 1 == TXNEXT, sending = row + 1 == TX;
+    return automatic && sending ? LOOK_TX_AUTO : automatic ? LOOK_AUTO : sending ? LOOK_TX : LOOK_PLAIN;
+}
+
+void draw_send(int row, int pressed) {
+    int dy = ROW * row;
+    int bevel = pressed ? 1 : -1;
+    switch (send_look(row)) {
+        case LOOK_AUTO:
+            button(COL_RED, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, bevel);
+            textout_ex(screen, font, "SEND", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
+            break;
+        case LOOK_TX:
+            button(COL_YELLOW, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, bevel);
+            textout_ex(screen, font, " TX", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_BG, -1);
+            break;
+        case LOOK_TX_AUTO:
+            button(COL_YELLOW, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, -1);
+            button(COL_RED, MARK_X1, MARK_Y1 + dy, MARK_X2, MARK_Y2 + dy, -1);
+            textout_ex(screen, font, " TX", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
+            break;
+        default:
+            button(COL_LIGHTGREY, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, -1);
+            textout_ex(screen, font, "SEND", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
+            break;
+    }
+}
+
+// Periods on: a right click makes message n automatic or cancels it; a start makes the
+// message (or the tune, 7) automatic when one already is.
+void update_txnext(int txnr) {
+    if (PERIOD == 0) return;
+    if (txnr < 0)
+        TXNEXT = TXNEXT == -txnr ? 0 : -txnr;
+    else if (TXNEXT != 0)
+        TXNEXT = txnr + 1;
+}
+
+void wait_right_release() {
+    while (mouse_b & 2) {
+        kuca(1);
+        cpu_idle();
+        check_signals();
+    }
+}
+
+// The last "<" among positions 1..39 of the line, scanning down; 0 when there is none.
+int marker(int line) {
+    for (int p = LAST_MARK; p >= 1; p--)
+        if (txtext[line * LINE + p] == '<') return p;
+    return 0;
+}
+
+void draw_arrow(int x1, int y1, int x2, int y2, bool held, const char* sign, int sx, int sy) {
+    int p = held ? 1 : 0;
+    button(held ? COL_WHITE : COL_LIGHTGREY, x1, y1, x2, y2, held ? 1 : -1);
+    textout_ex(screen, font, sign, sx + p, sy + p, held ? COL_BG : COL_WHITE, -1);
+}
+
+void draw_control(const tx_control& c, long value, long knob, int pressed) {
+    hidden_pointer h;
+    textout_ex(screen, font, c.label, 5, c.label_y, COL_WHITE, -1);
+    rectfill(screen, c.clear_x1, c.label_y - 3, c.clear_x2, c.label_y + 9, COL_BG);
+    num_ispis(c.value_x, c.label_y, value, c.digits, 0, COL_WHITE);
+    textout_ex(screen, font, c.unit, c.unit_x, c.label_y, COL_WHITE, -1);
+    int y = c.y;
+    rect(screen, 5, y, 145, y + 20, COL_LIGHTGREY);
+    rect(screen, 26, y, 123, y + 20, COL_LIGHTGREY);
+    rectfill(screen, 27, y + 1, 122, y + 19, COL_BG);
+    if (pressed == 0 || pressed == 1) draw_arrow(7, y + 2, 25, y + 18, pressed == 1, "<", 12, y + 7);
+    if (pressed == 0 || pressed == 2) draw_arrow(125, y + 2, 143, y + 18, pressed == 2, ">", 132, y + 7);
+    int x = 28 + (int)((knob - 100) / 100);
+    button(pressed == 4 ? COL_WHITE : COL_LIGHTGREY, x, y + 2, x + 10, y + 18, pressed == 4 ? 1 : -1);
+}
+
+long speed_step(long s, bool left) {
+    if (left) return s > SPEED_KNEE ? s - 250 : s > SPEED_SLOW ? s - 100 : s;
+    return s < SPEED_KNEE ? s + 100 : s < SPEED_FAST ? s + 250 : s;
+}
+
+// An arrow: one step at once, then one every 120 ms while the left button is held.
+long hold_speed(long v, bool left) {
+    do {
+        kuca(1);
+        v = speed_step(v, left);
+        ispis_txspeed(v, left ? 1 : 2);
+        TXSPEED = v;
+        wait_ticking(REPEAT_MS, 1);
+    } while (mouse_b & 1);
+    set_tx();
+    ispis_txspeed(v, 0);
+    return v;
+}
+
+long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Half the rate, and the highest tone the controls give below it.
+long half_rate() { return DSP_SPEED / 2; }
+long tone_top() { return half_rate() - half_rate() % TONE_STEP - TONE_STEP; }
+
+// After any tone control: a tone above half the rate comes down to it, and the table
+// is built for the tone in use.
+long tone_release(long t) {
+    long L = half_rate();
+    if (t > L) t = L - L % TONE_STEP;
+    TXTONE = t;
+    set_sine();
+    ispis_txtone(t, 0);
+    return t;
+}
+
+long hold_tone(long t, bool left) {
+    do {
+        kuca(1);
+        if (left) {
+            if (t > TONE_LOW) t -= TONE_STEP;
+        } else {
+            if (t < TONE_HIGH) t += TONE_STEP;
+            if (t > half_rate() - TONE_STEP) t = tone_top();
+        }
+        TXTONE = t;
+        ispis_txtone(t, left ? 1 : 2);
+        wait_ticking(REPEAT_MS, 1);
+    } while (mouse_b & 1);
+    return tone_release(t);
+}
+
+void help_line(const char* text) {
+    hidden_pointer h;
+    rectfill(screen, 0, HELP_Y, 639, 479, COL_BG);
+    textprintf_ex(screen, font, HELP_TEXT_X, HELP_Y, COL_WHITE, -1, "%.*s", HELP_CHARS, text);
+}
+
+}  // namespace
+
+int32_t tx_pause() {
+    long m = 2000L * PLAYBUF / DSP_SPEED;  // two stream buffers, whole ms
+    return (int32_t)((TXDelay - m) / 1000.0 * DSP_SPEED);
+}
+
+void send(int txnr) {
+    if (txnr < 0) {
+        update_txnext(txnr);
+        ispis_sendcol(0);
+        ispis_tun();
+        wait_right_release();
+        return;
+    }
+    stop_recording();
+    work_status = ws_apply(ws_now() & WS_NOT_RECORDING);
+    ispis_wave_table(work_status);
+    stop_tx_stream();
+    TX = txnr + 1;
+    TXpos = 0;
+    TXsign = -1;
+    TXin = 0;
+    set_tx();
+    set_sine();
+    TXlen = marker(txnr);
+    PTT(1);
+    pauza = tx_pause();
+    tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, WAVE_VOLUME * 16 + 15, PAN_RIGHT);
+    if (!tx_signal) error_hapend("Cannot play TX_SIGNAL audio stream !!!\n");
+    work_status = ws_apply(ws_now() | WS_TRANSMITTING);
+    update_txnext(txnr);
+    ispis_txtexta();
+    wait_right_release();
+    set_startperiod();
+    postavi_mixer(1);
+}
+
+// The audio stops first; the transmitter is released after STOP's 100 ms flash.
+void stopsend() {
+    stop_tx_stream();
+    work_status = ws_apply(ws_now() & KEEP_LOW_BITS);
+    ispis_stop(1);
+    TX = TXpos = TXsign = TXin = TXlen = 0;  // before the column: it shows only TXNEXT now
+    ispis_sendcol(0);
+    rest(PRESS_MS);
+    ispis_stop(0);
+    ispis_tun();
+    PTT(0);
+}
+
+long txspeed_left(long txspeed) { return hold_speed(txspeed, true); }
+long txspeed_right(long txspeed) { return hold_speed(txspeed, false); }
+
+// The scale gives 100..3000 lpm in steps of 100 and 3000..16500 in steps of 250.
+long txspeed_somewhere() {
+    long s = 0, drawn = -1;
+    do {
+        kuca(1);
+        s = clamp((mouse_x - SCALE_MOUSE_X) * 100, SPEED_SLOW, SCALE_SPEED_TOP);
+        if (s > SPEED_KNEE) s = (long)(SPEED_KNEE + 2.5 * (s - SPEED_KNEE));
+        if (s != drawn) {
+            ispis_txspeed(s, 4);
+            drawn = s;
+        }
+        TXSPEED = s;
+        set_tx();
+        cpu_idle();
+        check_signals();
+    } while (mouse_b & 1);
+    set_tx();
+    ispis_txspeed(s, 0);
+    return s;
+}
+
+long txtone_left(long txtone) { return hold_tone(txtone, true); }
+long txtone_right(long txtone) { return hold_tone(txtone, false); }
+
+long txtone_somewhere() {
+    long t = 0, drawn = -1;
+    do {
+        kuca(1);
+        t = clamp((mouse_x - SCALE_MOUSE_X) * 100, TONE_LOW, TONE_HIGH);
+        if (t > half_rate() - TONE_STEP) t = tone_top();
+        TXTONE = t;
+        if (t != drawn) {
+            set_sine();
+            ispis_txtone(t, 4);
+            drawn = t;
+        }
+        cpu_idle();
+        check_signals();
+    } while (mouse_b & 1);
+    return tone_release(t);
+}
+
+// The knob stands at the speed below 3000 lpm and at 3000 + (speed - 3000) / 2.5 above.
+void ispis_txspeed(long speed, int pressed) {
+    long v = speed < SPEED_KNEE ? speed : (long)(SPEED_KNEE + (speed - SPEED_KNEE) / 2.5);
+    draw_control(SPEED_CONTROL, speed, v, pressed);
+}
+
+void ispis_txtone(long tone, int pressed) { draw_control(TONE_CONTROL, tone, tone, pressed); }
+
+void ispis_ptt(int status) {
+    hidden_pointer h;
+    bool pressed = status & 1;
+    button(pressed ? COL_WHITE : COL_LIGHTGREY, PTT_X1, PTT_Y1, PTT_X2, PTT_Y2, -1);
+    textout_ex(screen, font, (status & 2) ? "PTT:+" : "PTT:-", PTT_TEXT_X, PTT_TEXT_Y,
+               pressed ? COL_BG : COL_WHITE, -1);
+}
+
+// Turning PTT off releases the line first: the program could not release it later.
+// Turning it on connects the port, and a port that cannot be had is named.
+long ptt_switch(long pttactive) {
+    if (pttactive) PTT(0);
+    pttactive = 1 - pttactive;
+    ispis_ptt(2 * (int)pttactive + 1);
+    const char* failure = pttactive ? ptt_open() : nullptr;
+    rest(PRESS_MS);
+    ispis_ptt(2 * (int)pttactive);
+    if (failure) help_line(failure);
+    return pttactive;
+}
+
+void ispis_sendcol(int pressed) {
+    hidden_pointer h;
+    for (int row = 0; row < 6; row++) draw_send(row, pressed);
+}
+
+void ispis_stop(int pressed) {
+    hidden_pointer h;
+    int ink = pressed ? COL_BG : COL_WHITE;
+    button(pressed ? COL_WHITE : COL_LIGHTGREY, STOP_X1, STOP_Y1, STOP_X2, STOP_Y2, pressed ? 1 : -1);
+    static const char* const LETTERS[] = {"S", "T", "O", "P"};
+    for (int i = 0; i < 4; i++)
+        textout_ex(screen, font, LETTERS[i], STOP_LETTER_X, STOP_LETTER_Y + STOP_LETTER_STEP * i, ink, -1);
+    hline(screen, STOP_LINE_X1, STOP_LINE_Y, STOP_LINE_X2, ink);
+}
+
+void ispis_tun() {
+    hidden_pointer h;
+    bool pressed = TX == TX_TUNE;
+    button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
+    textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+}
