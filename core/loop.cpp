@@ -3,7 +3,6 @@
 #include <allegro.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "audio/buffers.h"
 #include "audio/mixer.h"
@@ -404,24 +403,6 @@ void space_mark() {
     ispis_tools(tools_maska);
 }
 
-// The marked block into short buffer k from its first byte: the tail of the main buffer
-// and then its head when the block wraps. Bounded by both buffers, because the main
-// buffer's working length may have shrunk (period switch) since the block was marked.
-void copy_block(int k) {
-    unsigned char* to = buf[k].handler;
-    uint32_t room = buf[k].duzina;
-    if (block_end >= block_start) {
-        uint32_t n = block_end - block_start;
-        std::memcpy(to, main_buffer + block_start, n < room ? n : room);
-        return;
-    }
-    uint32_t tail = block_start < main_lenght ? main_lenght - block_start : 0;
-    if (tail > room) tail = room;
-    std::memcpy(to, main_buffer + block_start, tail);
-    uint32_t head = block_end < room - tail ? block_end : room - tail;
-    std::memcpy(to + tail, main_buffer, head);
-}
-
 void enter_copy() {
     int k = 0;
     while (k < MAIN_BUF && buf[k].zauzet != 0) k++;
@@ -434,7 +415,6 @@ void enter_copy() {
         textout_ex(screen, font, "No empty buffer, selection copied to buffer #8 !!", 4, 472, COL_WHITE, -1);
     }
     copy_block(k);
-    buf[k].zauzet = 1;
     ispis_tools(tools_maska);
     ispis_ikona(-1);
 }
@@ -461,6 +441,7 @@ void period_switch(int press_ms) {
     if (press_ms) rest(press_ms);
     stop_everything();
     change_mainlenght();
+    fit_selection();
     redraw_wave();
     ispis_txunosa();
     set_startperiod();

@@ -14,6 +14,7 @@
 #include "core/quit.h"
 #include "core/status.h"
 #include "core/tick.h"
+#include "platform/alsa_errors.h"
 #include "platform/bus.h"
 #include "platform/capture.h"
 #include "platform/cpu.h"
@@ -78,6 +79,7 @@ void fail_unless(bool ok, const char* what) {
 
 int main() {
     const char* m = con_mark();
+    alsa_errors_install();
     set_uformat(U_ASCII);
     if (allegro_init() != 0) {
         std::printf("Cannot initialise the graphics library%s%s: KESTRA needs an X display (DISPLAY).\n",

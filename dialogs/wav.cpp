@@ -1,7 +1,6 @@
 #include "dialogs/wav.h"
 
 #include <allegro.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,34 +41,6 @@ const unsigned char zaglavlje[40] = {
     1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a',
 };
 const int OFF_RIFF_SIZE = 4, OFF_BYTE_RATE = 28, OFF_DATA_SIZE = 40;
-
-// A new file beside the old one, renamed over it once every byte is on disk.
-struct new_file {
-    FILE* f;
-    std::string path, fresh;
-};
-
-bool file_begin(new_file& nf, const char* path) {
-    nf.path = path;
-    nf.fresh = nf.path + ".new";
-    nf.f = std::fopen(nf.fresh.c_str(), "wb");
-    return nf.f != nullptr;
-}
-
-bool file_write(new_file& nf, const void* data, size_t n) { return std::fwrite(data, 1, n, nf.f) == n; }
-
-bool file_commit(new_file& nf) {
-    bool ok = std::fflush(nf.f) == 0 && fsync(fileno(nf.f)) == 0;
-    ok = std::fclose(nf.f) == 0 && ok;
-    if (ok && std::rename(nf.fresh.c_str(), nf.path.c_str()) == 0) return true;
-    std::remove(nf.fresh.c_str());
-    return false;
-}
-
-void file_abandon(new_file& nf) {
-    std::fclose(nf.f);
-    std::remove(nf.fresh.c_str());
-}
 
 void place_box(int buffer_number) {
     dlg_x1 = BOX_X + BOX_STEP * buffer_number;
@@ -116,6 +87,50 @@ bool find_data_chunk(FILE* f) {
     }
 }
 
+// Sample-and-hold through the byte reader: for each index the position moves on by
+// `step`, and when its whole part changes the bytes passed over are read, the last one
+// held. Stops at the index where the data runs out (that index keeps the held byte) or
+// at the buffer's end. Returns the number of indices stored.
+uint32_t hold_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left, float step) {
+    float p = 0.0f, q = 0.0f;
+    unsigned char h = SILENCE;
+    bool ended = false;
+    uint32_t t = 0;
+    for (; t < n && !ended; t++) {
+        p += step;
+        int64_t due = (int64_t)p - (int64_t)q;  // file bytes that this index moves on
+        if (due != 0) {
+            for (; due > 0; due--) {
+                unsigned char b;
+                if (left == 0 || uzmi_podatak(f, &b) < 0) {
+                    ended = true;
+                    break;
+                }
+                left--;
+                h = b;
+            }
+            q = p;
+        }
+        s[t] = h;
+        if (t % BAR_EVERY == 0) progress_to((int)((uint64_t)BAR_STEPS * t / n));
+    }
+    return t;
+}
+
+// The same for a step of exactly 1, where the position's whole part is t + 1 at every
+// index (exact in single precision below 2^24): each index takes the next byte, so the
+// bytes are read straight into the buffer, and the bar is drawn where the loop's last
+// redraw would leave it.
+uint32_t copy_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left) {
+    uint32_t t = (uint32_t)std::fread(s, 1, left < n ? left : n, f);
+    if (t < n) {
+        s[t] = t > 0 ? s[t - 1] : SILENCE;
+        t++;
+    }
+    progress_to((int)((uint64_t)BAR_STEPS * ((t - 1) / BAR_EVERY * BAR_EVERY) / n));
+    return t;
+}
+
 // Digits, ":;<=>?@" and capitals; letters typed in lower case count as capitals.
 void read_entry() {
     int n = 0;
@@ -144,37 +159,11 @@ void read_entry() {
 
 std::string file_name() { return dos_path((std::string("WAV\\") + unos + ".WAV").c_str()); }
 
-// The buffer up to its last sample that is not silence (one sample at least), through a
-// new file that replaces the old one only when every byte is written and on disk.
 void save(int k) {
-    new_file out;
-    bool ok = file_begin(out, file_name().c_str());
-    if (ok) {
-        title("Saving...");
-        const unsigned char* s = buf[k].handler;
-        uint32_t n = buf[k].duzina;
-        while (n > 1 && s[n - 1] == SILENCE) n--;
-        unsigned char header[OFF_DATA_SIZE + 4];
-        std::memcpy(header, zaglavlje, sizeof zaglavlje);
-        put32(header + OFF_RIFF_SIZE, n + 36);
-        put32(header + OFF_RATE, (uint32_t)DSP_SPEED & 0xFFFF);
-        put32(header + OFF_BYTE_RATE, (uint32_t)DSP_SPEED & 0xFFFF);
-        put32(header + OFF_DATA_SIZE, n);
-        ok = file_write(out, header, sizeof header);
-        progress_frame();
-        for (uint32_t done = 0; ok && done < n; done += PIECE) {
-            progress_to((int)((uint64_t)BAR_STEPS * done / n));
-            ok = file_write(out, s + done, n - done < PIECE ? n - done : PIECE);
-        }
-        if (ok) {
-            progress_to(BAR_STEPS);
-            wait_ticking(DONE_MS, HOLD_MASKA);
-            ok = file_commit(out);
-        } else {
-            file_abandon(out);
-        }
+    if (wav_save(file_name().c_str(), k)) {
+        wait_ticking(DONE_MS, HOLD_MASKA);
+        return;
     }
-    if (ok) return;
     clear_box();
     title("Error !!!");
     wait_ticking(MESSAGE_MS, HOLD_MASKA);
@@ -231,7 +220,7 @@ int uzmi_podatak(FILE* handle, unsigned char* data) {
 
 // Sample-and-hold from the file's rate r to DSP_SPEED: buffer index t holds the file's
 // byte trunc((t + 1) * r / DSP_SPEED) - 1, silence before the first. Reading ends at the
-// end of the data chunk, of the file, or of the buffer; the rest stays silent.
+// end of the data chunk, of the file, or of the buffer; the rest is silence.
 const char* wav_load(FILE* f, int k) {
     pointer = duzina = 0;
     unsigned char header[HEADER_BYTES];
@@ -246,33 +235,41 @@ const char* wav_load(FILE* f, int k) {
     if (std::fread(size, 1, 4, f) != 4) return "Format";
     uint32_t left = little32(size);  // bytes of the data chunk not yet read
     title("Loading...");
-    unsigned char* s = buf[k].handler;
-    uint32_t n = buf[k].duzina;
-    std::memset(s, SILENCE, n);
     progress_frame();
-    float p = 0.0f, q = 0.0f;
-    unsigned char h = SILENCE;
-    bool ended = false;
-    for (uint32_t t = 0; t < n && !ended; t++) {
-        p += step;
-        int64_t due = (int64_t)p - (int64_t)q;  // file bytes that this index moves on
-        if (due != 0) {
-            for (; due > 0; due--) {
-                unsigned char b;
-                if (left == 0 || uzmi_podatak(f, &b) < 0) {
-                    ended = true;
-                    break;
-                }
-                left--;
-                h = b;
-            }
-            q = p;
-        }
-        s[t] = h;
-        if (t % BAR_EVERY == 0) progress_to((int)((uint64_t)BAR_STEPS * t / n));
-    }
+    uint32_t n = buf[k].duzina;
+    uint32_t t = step == 1.0f ? copy_samples(f, buf[k].handler, n, left) : hold_samples(f, buf[k].handler, n, left, step);
+    std::memset(buf[k].handler + t, SILENCE, n - t);
     buf[k].zauzet = 1;
     return nullptr;
+}
+
+// Up to the last sample that is not silence, one sample at least, through a new file
+// that replaces the old one only once every byte is written and on disk.
+bool wav_save(const char* path, int k) {
+    new_file out;
+    if (!file_begin(out, path)) return false;
+    title("Saving...");
+    const unsigned char* s = buf[k].handler;
+    uint32_t n = buf[k].duzina;
+    while (n > 1 && s[n - 1] == SILENCE) n--;
+    unsigned char header[OFF_DATA_SIZE + 4];
+    std::memcpy(header, zaglavlje, sizeof zaglavlje);
+    put32(header + OFF_RIFF_SIZE, n + 36);
+    put32(header + OFF_RATE, (uint32_t)DSP_SPEED & 0xFFFF);
+    put32(header + OFF_BYTE_RATE, (uint32_t)DSP_SPEED & 0xFFFF);
+    put32(header + OFF_DATA_SIZE, n);
+    bool ok = file_write(out, header, sizeof header);
+    progress_frame();
+    for (uint32_t done = 0; ok && done < n; done += PIECE) {
+        progress_to((int)((uint64_t)BAR_STEPS * done / n));
+        ok = file_write(out, s + done, n - done < PIECE ? n - done : PIECE);
+    }
+    if (!ok) {
+        file_abandon(out);
+        return false;
+    }
+    progress_to(BAR_STEPS);
+    return file_commit(out);
 }
 
 void load_save(int buffer_number, int izbor) {

@@ -18,6 +18,10 @@ void load_save(int buffer_number, int izbor);
 void ispis_unos(const char* text);
 // 1 with the next byte of the file in *data, or -1 at its end or on a read error.
 int uzmi_podatak(FILE* handle, unsigned char* data);
+// Saves short buffer k as the WAV file `path` at DSP_SPEED, drawing the progress bar in
+// the dialog's box; an old file is replaced only when the new one is whole. False when
+// it could not be written (the old file then stays as it was).
+bool wav_save(const char* path, int k);
 // Loads an open WAV file into short buffer k at DSP_SPEED, drawing the progress bar in
 // the dialog's box. nullptr when loaded; otherwise the buffer is unchanged and the
 // first line of the message ("Not mono", "Not 8bit", "Format"), to go above "error !!".

@@ -26,13 +26,23 @@ uint8_t to_sample(const short* frame, int channels) {
     return (uint8_t)((sum / channels >> 8) + 128);
 }
 
+// libsndfile's reason as a clause: its "System error : " prefix and closing full stop
+// dropped, so that the report reads as one sentence.
+std::string reason(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    const std::string system = "System error : ";
+    if (text.compare(0, system.size(), system) == 0) text.erase(0, system.size());
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 bool wav_capture_open(const std::string& path, unsigned rate, std::string& why) {
     SF_INFO info = {};
     wc.file = sf_open(path.c_str(), SFM_READ, &info);
     if (!wc.file) {
-        why = sf_strerror(nullptr);
+        why = "cannot open the file: " + reason(nullptr);
         return false;
     }
     int sub = info.format & SF_FORMAT_SUBMASK;
@@ -65,7 +75,7 @@ long wav_capture_read(uint8_t* out, size_t count, std::string& why) {
             sf_count_t n = sf_readf_short(wc.file, wc.frames, FRAMES);
             if (n == 0 && sf_seek(wc.file, 0, SEEK_SET) == 0) n = sf_readf_short(wc.file, wc.frames, FRAMES);
             if (n <= 0) {
-                why = std::string("reading failed: ") + sf_strerror(wc.file);
+                why = "reading failed: " + reason(wc.file);
                 return -1;
             }
             for (sf_count_t i = 0; i < n; i++) {

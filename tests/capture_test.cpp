@@ -132,7 +132,8 @@ TEST(CaptureSource, AFailingSourceIsNamedOnceAndTheCardHearsSilence) {
     capture_probe(8000);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("KESTRA_CAPTURE=wav:/nonexistent/band.wav: "), std::string::npos) << err;
+    EXPECT_EQ(err, "KESTRA_CAPTURE=wav:/nonexistent/band.wav: cannot open the file: No such file or directory; "
+                   "the card records silence.\n");
     setenv("KESTRA_CAPTURE", "tape", 1);
     testing::internal::CaptureStderr();
     capture_probe(8000);

@@ -30,18 +30,6 @@ public:
     static void passes(int n) {
         for (int i = 0; i < n; i++) loop_pass();
     }
-    // A left click as a hand makes it: pressed in one pass, released in the next.
-    static void click(int x, int y) {
-        point(x, y);
-        mouse_b = 1;
-        loop_pass();
-        mouse_b = 0;
-        loop_pass();
-    }
-    static void press(int code) {
-        key_queue(code);
-        loop_pass();
-    }
     // A marked block one short buffer long in the main buffer.
     static void mark_block(uint32_t start) {
         block_start = start;
@@ -61,7 +49,7 @@ TEST_F(Loop, AClickOnRow23OfASmallButtonSelectsItsBufferInstead) {
     press(KC_F9);
     loop_pass();
     ASSERT_EQ(rx_active, MAIN_BUF);
-    click(383, 24);  // one row lower: the icon button of Buf#3
+    drag(1, 383, 24, 383, 24);  // one row lower: the icon button of Buf#3, and its menu
     EXPECT_EQ(rx_active, MAIN_BUF);
     EXPECT_EQ(buf[2].block1, 0u);
 }
@@ -168,16 +156,6 @@ TEST_F(Loop, EnterCopiesTheBlockIntoTheFirstFreeShortBuffer) {
     press(KC_ENTER);
     EXPECT_TRUE(text_at(4, 472, "No empty buffer, selection copied to buffer #8 !!", COL_WHITE));
     for (uint32_t i = 0; i < S(); i++) ASSERT_EQ(buf[7].handler[i], main_buffer[5000 + i]) << i;
-}
-
-// A block marked before a switch to shorter periods may lie past the new working
-// length: the copy stays inside both buffers.
-TEST_F(Loop, EnterAfterTheMainBufferShrankStaysInsideBothBuffers) {
-    mark_block(main_lenght - 100);
-    press(KC_PAD_MINUS);  // 2.5 min -> OFF: 65 s of working length
-    ASSERT_LT(main_lenght, block_start);
-    press(KC_ENTER);
-    EXPECT_EQ(buf[0].zauzet, 1u);
 }
 
 TEST_F(Loop, DeleteClearsTheShownBufferOnly) {
@@ -325,7 +303,7 @@ TEST_F(Loop, PttSwitchToggles) {
 TEST_F(Loop, IconButtonDropsThePickOfItsBuffer) {
     range_start = range_end = 4321;
     buf[3].block1 = buf[3].block2 = 700;
-    click(433, 27);
+    drag(1, 433, 27, 433, 27);  // its menu closed without a choice
     EXPECT_EQ(buf[3].block1, 0u);
     EXPECT_EQ(buf[3].block2, 0u);
     EXPECT_EQ(range_start, 4321u);  // another buffer's

@@ -5,9 +5,11 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "audio/buffers.h"
 #include "audio/sample.h"
@@ -20,6 +22,7 @@
 #include "screen/helper.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+#include "platform/keys.h"
 #include "tests/headless_allegro.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
@@ -82,6 +85,33 @@ public:
     static void point(int x, int y) {
         mouse_x = x;
         mouse_y = y;
+    }
+    // A left click as a hand makes it: pressed in one pass of the main loop, released in the next.
+    static void click(int x, int y) {
+        point(x, y);
+        mouse_b = 1;
+        loop_pass();
+        mouse_b = 0;
+        loop_pass();
+    }
+    // A press on a control that waits for the release (a drag, the menu): while the
+    // handler polls the button, a hand moves the pointer to (x2, y2) and lets go.
+    static void drag(int button, int x1, int y1, int x2, int y2) {
+        point(x1, y1);
+        mouse_b = button;
+        std::thread hand([=] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            point(x2, y2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            mouse_b = 0;
+        });
+        loop_pass();
+        hand.join();
+        loop_pass();
+    }
+    static void press(int code) {
+        key_queue(code);
+        loop_pass();
     }
     static int px(int x, int y) { return getpixel(screen, x, y); }
     // Pixels of colour c in the rectangle, edges included.

@@ -135,6 +135,29 @@ click() {
     sleep 0.3
 }
 
+# hold BUTTON X Y: moves the pointer to window coordinates and presses the button, which
+# stays down; steps X Y... then moves it on a little at a time, as a hand drags.
+hold() {
+    xdotool mousemove --window "$WID" "$2" "$3"
+    sleep 0.2
+    xdotool mousedown "$1"
+    shift 3
+    while [ $# -ge 2 ]; do
+        sleep 0.15
+        xdotool mousemove --window "$WID" "$1" "$2"
+        shift 2
+    done
+    sleep 0.3
+}
+
+# drag BUTTON X1 Y1 X2 Y2...: presses at the first point, moves through the others and
+# lets go at the last.
+drag() {
+    hold "$@"
+    xdotool mouseup "$1"
+    sleep 0.3
+}
+
 # hover X Y: moves the pointer without clicking.
 hover() {
     xdotool mousemove --window "$WID" "$1" "$2"
@@ -172,10 +195,11 @@ expect_pixel() {
 expect_out() { grep -qF -- "$1" "$RUN/out" || fail "output lacks: $1"; }
 expect_no_out() { ! grep -qF -- "$1" "$RUN/out" || fail "output should not hold: $1"; }
 
-# count_colour FILE X Y W H COLOUR-INDEX: how many pixels of the region show the colour.
+# count_colour FILE X Y W H COLOUR: how many pixels of the region show the colour, a
+# palette index or "R,G,B".
 count_colour() {
-    local want
-    want=$(colour "$6")
+    local want=$6
+    [[ $want == *,* ]] || want=$(colour "$6")
     convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
         awk -v w="$want" 'NR > 1 { split($2, a, /[(),]/); if (a[2] "," a[3] "," a[4] == w) n++ } END { print n + 0 }'
 }
