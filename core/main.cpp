@@ -84,7 +84,10 @@ int main() {
     const char* m = con_mark();
     alsa_errors_install();
     set_uformat(U_ASCII);
-    if (allegro_init() != 0) {
+    cpu_lax_timers_begin();  // for the background thread that allegro_init starts
+    int no_graphics = allegro_init();
+    cpu_lax_timers_end();
+    if (no_graphics != 0) {
         std::printf("Cannot initialise the graphics library%s%s: KESTRA needs an X display (DISPLAY).\n",
                     *allegro_error ? ": " : "", allegro_error);
         return 1;

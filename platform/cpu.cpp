@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -21,6 +22,9 @@ const uint32_t LOWMEM_FIRST = 0x10000;  // what DOS and the program itself would
 const uint32_t LOWMEM_DEFAULT_KB = 600;
 const uint32_t LOWMEM_MAX_KB = (LOWMEM_SIZE - LOWMEM_FIRST) / 1024;  // 960
 const int IRQ_SIGNAL_OFFSET = 1;        // SIGRTMIN + 1: glibc keeps none of it
+const unsigned long LAX_SLACK_NS = 4000000;  // 4 ms: the background thread's 10 ms work stays within 14 ms
+
+unsigned long exact_slack_ns = 0;  // the program thread's own slack, kept while lax
 
 struct cpu_state {
     pthread_t program_thread;
@@ -145,6 +149,15 @@ void cpu_intr() {
 void cpu_idle() {
     struct timespec t = {0, 900000};
     nanosleep(&t, nullptr);
+}
+
+void cpu_lax_timers_begin() {
+    exact_slack_ns = (unsigned long)prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, LAX_SLACK_NS, 0, 0, 0);
+}
+
+void cpu_lax_timers_end() {
+    if (exact_slack_ns) prctl(PR_SET_TIMERSLACK, exact_slack_ns, 0, 0, 0);
 }
 
 void cpu_port_enter() { port_depth++; }

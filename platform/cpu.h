@@ -25,6 +25,14 @@ void cpu_intr();
 // Gives the processor away for a moment (under 1 ms): every polling loop's pass calls it.
 void cpu_idle();
 
+// The graphics library's background thread sleeps 1 ms at a time to see whether its
+// 10 ms of X input and sound mixing are due, a thousand wake-ups a second that no
+// setting of the library changes. A thread inherits the timer slack of the thread that
+// starts it: started between these two calls, it lets the kernel end those sleeps up to
+// a few ms late, together with other wake-ups; its 10 ms work still comes every 10 ms.
+void cpu_lax_timers_begin();  // threads started from now on may wake a few ms late
+void cpu_lax_timers_end();    // the calling thread's own waits are exact again
+
 // Port accesses bracket themselves with these, so that a handler never runs inside one.
 void cpu_port_enter();
 void cpu_port_leave();
