@@ -13,24 +13,26 @@
 # under 1 ms), so the main thread's voluntary context switches a second are its passes;
 # anything else that made the main thread wait would add to them.
 # Per thread: the time on the processor and the wake-ups a second, in the order the
-# threads were made (the main thread first, then the graphics library's background
-# thread and its timer thread, then the capture and sound-output threads).
+# threads were made: the main thread, the graphics library's background thread and its
+# timer thread, then the capture thread or the sound output's (ALSA to PulseAudio).
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 
 interval=${1:-20}
 ini_set Period 0
 ini_set AutoRecord 0
 ini_set LoopRecording 0
+ini_set TXPort 1  # PTT on COM1, which writes its line changes to a log
+ini_set PTTActive 1
 
 clock_ticks=$(getconf CLK_TCK)
 # Processor time of a process, all threads, in s (utime + stime).
 process_s() { awk -v hz="$clock_ticks" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
-# "TID ON_CPU_NS VOLUNTARY_SWITCHES" of every thread of the program.
+# "TID ON_CPU_NS VOLUNTARY_SWITCHES" of every thread of the program, oldest first.
 threads() {
     local t
     for t in /proc/"$KESTRA_PID"/task/*; do
-        echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")"
-    done 2>/dev/null | sort -n
+        echo "$(cut -d' ' -f22 "$t/stat") ${t##*/} $(cut -d' ' -f1 "$t/schedstat") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")"
+    done 2>/dev/null | sort -n -k1,1 -k2,2 | cut -d' ' -f2-
 }
 
 # measure NAME: one interval of the running program.
@@ -55,7 +57,7 @@ measure() {
             if ($1 == main) passes = ($3 - sw[$1]) / wall
         }
         END {
-            printf "%-12s process %.2f %%  X server %.2f %%  sound server %.2f %%  passes %.0f/s  (%.1f s)\n",
+            printf "%-24s process %.2f %%  X server %.2f %%  sound server %.2f %%  passes %.0f/s  (%.1f s)\n",
                 name, 100 * p / wall, 100 * x / wall, 100 * s / wall, passes, wall
             printf "%s", line
         }' <(echo "$before") <(echo "$after")
@@ -77,7 +79,17 @@ key p
 sleep 1
 measure playing
 
+key 1
+sleep 1
+tail -n 1 "$RUN/com1.log" | grep -q "DTR=1" || fail "message 1 did not key the transmitter"
+measure "playing and transmitting"
+
 key s
+sleep 1
+measure transmitting
+
+key o
+tail -n 1 "$RUN/com1.log" | grep -q "DTR=0" || fail "the transmitter was not released"
 key alt+x
 wait_exit
 [ "$STATUS" = 0 ] || fail "exit status $STATUS"
