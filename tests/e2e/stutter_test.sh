@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sound that never plays twice: a recording of white noise is played back, and every
-# control that is drawn pressed for a moment is clicked during the playback. A stream
+# control that is drawn pressed for a moment is clicked during the playback and during
+# the transmission of a message (the transmit stream on the right channel). A stream
 # buffer that is not refilled in time is played again by the sound library, so a stall
 # shows as 48-frame windows of the output that recur a whole number of stream buffers
 # later; the noise itself has none. The sound goes to a private PulseAudio server that
@@ -17,12 +18,19 @@ ini_set PlayBuffer 2048
 ini_set Period 0
 ini_set AutoRecord 0
 ini_set LoopRecording 0
+# The tone computed sample by sample: its phase never comes round again after a whole
+# number of buffers (1000 Hz is 46.44 cycles in 2048 samples), so keyed Morse has no
+# stretch that recurs at such a distance unless a buffer is played twice.
+ini_set FPU 1
+ini_set TxTone 1000
 BUFFER=2048  # one stream buffer in output frames
 MOST=4  # distances of 1..4 buffers: the library loops over two of them; a playback that
         # starts again from the buffer's beginning is 1.5 s or more after the last start
 
 start_sound_server
-start_kestra KESTRA_CAPTURE="wav:$RUN/noise.wav"
+# The clock starts just after a full minute, so that no period boundary falls in the part
+# of the run that has periods switched on (its first 40 s), and none stops a stream there.
+start_kestra KESTRA_CAPTURE="wav:$RUN/noise.wav" LD_PRELOAD="$(faketime_lib)" FAKETIME="@2024-01-15 12:00:02"
 wait_window
 key r
 sleep 8
@@ -33,15 +41,18 @@ record_output "$RUN/out.raw"
 frames() { echo $(($(stat -c %s "$RUN/out.raw") / 4)); }
 names=()
 marks=()
-# during NAME ACTION...: the action during a playback started 1.5 s before; NAME's part
-# of the output begins a second before the action.
+channels=()
+# during KEY NAME ACTION...: the action 1.5 s after KEY started the stream it disturbs:
+# "p" the playback (left channel), "1" the transmission of message 1 (right channel).
+# NAME's part of the output begins a second before the action.
 during() {
-    local name=$1
-    shift
-    key p
+    local start=$1 name=$2
+    shift 2
+    key "$start"
     sleep 0.5
     names+=("$name")
     marks+=("$(frames)")
+    channels+=("$([ "$start" = p ] && echo 0 || echo 1)")
     sleep 1
     "$@"
     sleep 1.5
@@ -49,18 +60,27 @@ during() {
 twice() { "$@"; sleep 0.3; "$@"; }
 
 sleep 1
-during "PTT switch" twice click 610 249
-during "speed switch" twice click 134 100
-during "tone switch" twice click 134 140
-during "right click on the controls" twice click 75 120 3
-during "middle click" click 320 400 2
-during "AutoRecord switch" twice click 140 457
-during "mixer arrow and SAVE" eval 'click 610 232; click 525 188; click 450 260; click 540 260'
-for period in 1.0 2.5 OFF; do
-    during "period switch to $period" click 60 457
+for stream in p 1; do
+    for period in 1.0 2.5 OFF; do
+        during $stream "period switch to $period" click 60 457
+    done
 done
-names+=("end")
+for stream in p 1; do
+    during $stream "PTT switch" twice click 610 249
+    during $stream "speed switch" twice click 134 100
+    during $stream "tone switch" twice click 134 140
+    during $stream "right click on the controls" twice click 75 120 3
+    during $stream "middle click" click 320 400 2
+    during $stream "AutoRecord switch" twice click 140 457
+    during $stream "mixer arrow and SAVE" eval 'click 610 232; click 525 188; click 450 260; click 540 260'
+    during $stream "Generate texts" click 75 437
+done
+during p "transmit STOP" eval 'key 1; sleep 1; click 605 350'
+during 1 "STOP (reception)" click 75 45
+during 1 "TX speed arrows" eval 'click 16 250; sleep 1.5; click 134 250'
+during 1 "TX tone arrows" eval 'click 16 290; sleep 1.5; click 134 290'
 marks+=("$(frames)")
+key o
 key s
 key alt+x
 wait_exit
@@ -69,11 +89,12 @@ kill "$PAREC_PID" && wait "$PAREC_PID" 2>/dev/null || true
 PAREC_PID=
 
 failures=()
-for ((i = 0; i < ${#names[@]} - 1; i++)); do
-    read -r repeats first k loud <<<"$("$KESTRA_REPEATS" "$RUN/out.raw" 0 "$BUFFER" "$MOST" "${marks[i]}" "${marks[i + 1]}")"
-    echo "${names[i]}: $repeats repeated windows of $loud with sound (first at frame $first, $k buffers back)"
-    [ "$loud" -gt 44100 ] || failures+=("${names[i]}: less than a second of playback to look at")
-    [ "$repeats" = 0 ] || failures+=("${names[i]}: $repeats windows played again")
+for ((i = 0; i < ${#names[@]}; i++)); do
+    what="${names[i]} ($([ "${channels[i]}" = 0 ] && echo playback || echo transmission))"
+    read -r repeats first k loud <<<"$("$KESTRA_REPEATS" "$RUN/out.raw" "${channels[i]}" "$BUFFER" "$MOST" "${marks[i]}" "${marks[i + 1]}")"
+    echo "$what: $repeats repeated windows of $loud with sound (first at frame $first, $k buffers back)"
+    [ "$loud" -gt 22050 ] || failures+=("$what: less than half a second of sound to look at")
+    [ "$repeats" = 0 ] || failures+=("$what: $repeats windows played again")
 done
 [ ${#failures[@]} = 0 ] || fail "$(printf '%s; ' "${failures[@]}")"
 echo "stutter: no stream buffer played twice"
