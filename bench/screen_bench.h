@@ -6,14 +6,17 @@
 #include <allegro.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "audio/buffers.h"
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/status.h"
+#include "platform/alsa_errors.h"
 #include "screen/grafika.h"
 #include "screen/wave.h"
 #include "tests/headless_allegro.h"
+#include "transmit/tx.h"
 
 namespace screen_bench {
 
@@ -24,6 +27,7 @@ inline void setup() {
     static bool done = false;
     if (done) return;
     done = true;
+    alsa_errors_install();  // one line, not a cascade, where there is no sound card
     set_uformat(U_ASCII);
     if (std::getenv("DISPLAY") && allegro_init() == 0) {
         install_keyboard();
@@ -45,6 +49,10 @@ inline void setup() {
     slika2 = create_bitmap(2, 74);
     clear_to_color(slika1, COL_BG);
     clear_to_color(slika2, COL_BG);
+    static std::vector<char> text(640, ' ');  // the message lines and the sine table,
+    static std::vector<unsigned char> sine(TX_SINUS_SIZE);  // as start-up allocates them
+    txtext = text.data();
+    tx_sinus = sine.data();
     DSP_SPEED = 44100;
     PERIOD = 2;
     GUSTOCA = 30000;

@@ -17,9 +17,11 @@
 // ADC samples the simulated band on that clock too (no capture thread), so a recording
 // holds as many samples as its simulated duration and its interrupts arrive on time.
 // The playback stream is served by a model of the card on the same clock: it plays one
-// buffer every PLAYBUF / DSP_SPEED seconds, offers a free buffer when at most one filled
-// buffer is left ahead (double buffering), and counts the buffer times it had nothing to
-// play: "missed" is the number of stream buffers not refilled in time (target 0);
+// buffer every PLAYBUF / DSP_SPEED seconds and, as the library's stream does, holds two
+// buffers or 2048 samples, whichever is more (the distance at which a starved stream
+// repeats itself in the sound output, measured at PLAYBUF 256 and 1024), offering a free
+// buffer whenever one of them has been played; it counts the buffer times it had nothing
+// to play: "missed" is the number of stream buffers not refilled in time (target 0);
 // "max_gap_ms" is the longest wait between two chances to refill, "stalls" the passes
 // that stalled, "recordings" the recordings the periods started and "recorded_s" the
 // seconds of sound they hold together.
@@ -63,12 +65,14 @@ struct sim_clock {
 
 double sim_now() { return std::chrono::duration<double>(steady::now() - sim.start).count() + sim.idle; }
 
-enum card_mode { CARD_OFF, CARD_ALTERNATE, CARD_DOUBLE_BUFFER };
+enum card_mode { CARD_OFF, CARD_ALTERNATE, CARD_STREAM };
+const int STREAM_SAMPLES = 2048;  // the least a stream of the library holds
 
 struct card_model {
     card_mode mode = CARD_OFF;
     AUDIOSTREAM* stream = nullptr;  // the playback stream it serves
     double buffer_s = 0;            // one stream buffer's time
+    int buffers = 2;                // stream buffers the library holds
     double queued_until = 0;        // simulated time up to which sound is filled
     double last_ask = 0, max_gap = 0;
     long asks = 0, missed = 0, refills = 0;
@@ -80,9 +84,9 @@ F real(const char* name) {
     return (F)dlsym(RTLD_NEXT, name);
 }
 
-// CARD_DOUBLE_BUFFER: a free buffer when at most one filled buffer is left ahead; a
+// CARD_STREAM: a free buffer when fewer than the stream's buffers are filled ahead; a
 // fresh stream starts empty.
-bool double_buffer_free(bool fresh) {
+bool stream_buffer_free(bool fresh) {
     double now = sim_now();
     if (fresh) card.queued_until = card.last_ask = now;
     card.max_gap = std::max(card.max_gap, now - card.last_ask);
@@ -91,7 +95,7 @@ bool double_buffer_free(bool fresh) {
         card.missed += (long)std::ceil((now - card.queued_until) / card.buffer_s);
         card.queued_until = now;
     }
-    return card.queued_until - now <= card.buffer_s;
+    return card.queued_until - now <= (card.buffers - 1) * card.buffer_s;
 }
 
 }  // namespace
@@ -102,7 +106,7 @@ extern "C" void* get_audio_stream_buffer(AUDIOSTREAM* stream) {
     if (card.mode == CARD_OFF || stream != playback_stream) return library(stream);
     bool fresh = stream != card.stream;
     card.stream = stream;
-    bool free = card.mode == CARD_ALTERNATE ? card.asks++ % 2 == 0 : double_buffer_free(fresh);
+    bool free = card.mode == CARD_ALTERNATE ? card.asks++ % 2 == 0 : stream_buffer_free(fresh);
     return free ? card.scratch.data() : nullptr;
 }
 
@@ -163,6 +167,7 @@ bool station(benchmark::State& state, long rate, int playbuf, bool on_window) {
     clear_to_color(screen, COL_BG);
     card = card_model();
     card.buffer_s = (double)PLAYBUF / DSP_SPEED;
+    card.buffers = std::max(2, STREAM_SAMPLES / PLAYBUF);
     card.scratch.resize(PLAYBUF);
     return true;
 }
@@ -308,7 +313,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     GUSTOCA = 300000;
     AUTORECORD = 1;
     start_periods();
-    card.mode = CARD_DOUBLE_BUFFER;
+    card.mode = CARD_STREAM;
     adc = adc_model();
     noise = stall_model();
     const std::time_t start = at(12, 0, 50);
@@ -331,6 +336,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     state.counters["missed"] = (double)card.missed;
     state.counters["refills"] = (double)card.refills;
     state.counters["buffer_ms"] = card.buffer_s * 1e3;
+    state.counters["buffers"] = card.buffers;
     state.counters["max_gap_ms"] = card.max_gap * 1e3;
     state.counters["passes"] = (double)passes;
     state.counters["stalls"] = (double)noise.stalls;
