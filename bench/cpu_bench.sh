@@ -49,8 +49,9 @@ measure() {
     x1=$(process_s "$XVFB_PID")
     s1=$(process_s "$PULSE_PID")
     after=$(threads)
-    awk -v name="$1" -v wall="$(echo "$t1 - $t0" | bc)" -v p="$(echo "$p1 - $p0" | bc)" \
-        -v x="$(echo "$x1 - $x0" | bc)" -v s="$(echo "$s1 - $s0" | bc)" -v main="$KESTRA_PID" '
+    awk -v name="$1" -v wall="$t0 $t1" -v p="$p0 $p1" -v x="$x0 $x1" -v s="$s0 $s1" -v main="$KESTRA_PID" '
+        function span(pair, a) { split(pair, a, " "); return a[2] - a[1] }
+        BEGIN { wall = span(wall); p = span(p); x = span(x); s = span(s) }
         FNR == NR { cpu[$1] = $2; sw[$1] = $3; next }
         ($1 in cpu) {
             line = line sprintf("  thread %d: %.2f %% %.0f wake-ups/s\n", ++n, ($2 - cpu[$1]) / 1e7 / wall, ($3 - sw[$1]) / wall)
