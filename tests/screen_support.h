@@ -39,7 +39,10 @@ inline void once() {
     slika2 = create_bitmap(2, 74);
     datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
     if (!datafile) std::abort();
-    txtext = (char*)std::malloc(640);
+    // Allocated as start-up does, since error_hapend frees it; held here as well, because
+    // fixtures point txtext at blocks of their own.
+    static char* text = (char*)std::malloc(640);
+    txtext = text;
 }
 
 }  // namespace screen_support
