@@ -36,7 +36,7 @@ program=("$KESTRA_SRC"/{core,audio,transmit,screen,dialogs,platform})
 for key in $(grep -oh '{"[A-Za-z0-9]*=", K_' "$KESTRA_SRC/core/config.cpp" | cut -d'"' -f2); do
     [[ $page == *"$key"* ]] || fail "the manual page lacks the key $key"
 done
-for var in $(grep -rohE 'getenv\("[A-Z_0-9]+"\)' "${program[@]}" | cut -d'"' -f2 | sort -u); do
+for var in $(grep -rohE 'getenv\("[A-Z_0-9]+"\)|"KESTRA_[A-Z_0-9]+"' "${program[@]}" | grep -oE '[A-Z][A-Z_0-9]+' | sort -u); do
     [[ $page == *"$var"* ]] || fail "the manual page lacks the variable $var"
 done
 for var in $(grep -oE 'KESTRA_[A-Z_0-9]+' <<<"$page" | sort -u); do

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# TUN as an operator uses it: the transmitter is keyed on COM1, a steady tone at the
+# TX tone leaves on the right channel while the left one stays silent, and STOP releases
+# DTR and RTS about 100 ms after it is pressed.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/tx_lib.sh"
+
+ini_set Period 0
+ini_set AutoRecord 0
+ini_set TXPort 1
+ini_set PTTActive 1
+ini_set TxTone 1200
+ini_set TXDelay 300
+LOG="$RUN/com1.log"
+
+start_kestra
+wait_window
+wait_log "$LOG" "DTR=0 RTS=0"
+grep -q "DTR=1" "$LOG" && fail "PTT keyed before TUN"
+
+# The output's size when PTT goes on: no tone may come before it.
+(wait_log "$LOG" "DTR=1 RTS=1" 10; sound_size >"$RUN/on_size") &
+watcher=$!
+click 605 428
+wait "$watcher"
+sleep 3
+xdotool mousemove --window "$WID" 605 350
+sleep 0.2
+pressed=$(date +%s.%N)
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+wait_log "$LOG" "DTR=0 RTS=0" 5
+sleep 0.5
+end=$(sound_size)
+key alt+x
+wait_exit
+[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+
+[ "$(log_states "$LOG" | tr '\n' ,)" = "DTR=0 RTS=0,DTR=1 RTS=1,DTR=0 RTS=0," ] ||
+    fail "PTT log: $(log_states "$LOG" | tr '\n' ' ')"
+release_ms=$(awk -v a="$pressed" -v b="$(log_time "$LOG" "DTR=0")" 'BEGIN { printf "%d", (b - a) * 1000 }')
+
+on=$(cat "$RUN/on_size")
+# From PTT on: where the tone starts, its frequency from zero crossings, the loudest
+# samples of both channels, and the longest run of quiet frames within the tone.
+read -r first hz right left gap <<<"$(samples "$on" "$end" | awk '
+    { l = $1 < 0 ? -$1 : $1; r = $2 < 0 ? -$2 : $2; if (l > left) left = l
+      if (r > right) right = r; v[NR] = r; s[NR] = $2 >= 0 }
+    END { for (i = 1; i <= NR; i++) if (v[i] > right / 4) { first = i; break }
+          for (last = NR; last > first; last--) if (v[last] > right / 4) break
+          for (i = first; i <= last; i++) { if (i > first && s[i] != s[i - 1]) cross++
+                                            q = v[i] < right / 8 ? q + 1 : 0; if (q > gap) gap = q }
+          printf "%d %.0f %d %d %d\n", first, cross / 2 / ((last - first + 1) / 44100), right, left, gap }')"
+echo "tone from frame $first after PTT on at ${hz} Hz, right peak $right, left peak $left, longest quiet run $gap frames; released ${release_ms} ms after STOP"
+[ "$first" -gt 1 ] || fail "the tone started before PTT was keyed"
+within "$hz" 1180 1220 || fail "the right channel carries $hz Hz, not the TX tone 1200 Hz"
+[ "$right" -gt 4000 ] || fail "the right channel is nearly silent (peak $right)"
+[ "$left" -le 64 ] || fail "the left channel carries sound (peak $left)"
+[ "$gap" -lt 10 ] || fail "the tone has a gap of $gap frames"
+within "$release_ms" 90 500 || fail "PTT released $release_ms ms after STOP, not about 100 ms"
+echo "tune: all cases passed"
