@@ -48,7 +48,7 @@ session() {
     wait_window
     expect_master "$(level 11)" "$1: while running"
     key v
-    drag 470 188 446
+    drag 1 470 188 446 188
     expect_master "$(level 3)" "$1: the window's slider"
     key Escape
 }

@@ -279,19 +279,6 @@ hold_key_prompt() {
     exec 7<>"$RUN/stdin"
 }
 
-# drag X1 Y X2: presses the left button at (X1, Y), moves along to X2 and lets go there,
-# as a hand drags a slider.
-drag() {
-    xdotool mousemove --window "$WID" "$1" "$2"
-    sleep 0.15
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$WID" "$3" "$2"
-    sleep 0.6
-    xdotool mouseup 1
-    sleep 0.3
-}
-
 # two_signals: SIGTERM and SIGQUIT arrive together, so that the second finds the first
 # still pending; the program must end at once, status 1.
 two_signals() {

@@ -7,7 +7,7 @@
 # open_mixer_and_save: Master dragged to volume 3, then SAVE pressed.
 open_mixer_and_save() {
     key v
-    drag 470 188 446
+    drag 1 470 188 446 188
     click 450 260
 }
 
