@@ -220,3 +220,22 @@ recording() {
 
 # at SECONDS: sleeps until that many seconds after the shell's SECONDS was last set to 0.
 at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }
+
+# wait_out TEXT [SECONDS]: waits until the program's standard output holds TEXT.
+wait_out() {
+    local limit=${2:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        grep -qF -- "$1" "$RUN/out" 2>/dev/null && return 0
+        kill -0 "$KESTRA_PID" 2>/dev/null || fail "the program ended before printing: $1"
+        sleep 0.1
+    done
+    fail "no \"$1\" within $limit s"
+}
+
+# hold_key_prompt: standard input becomes a pipe that stays open and empty, so that the
+# program waits at "Press any key" until the test writes a key to descriptor 7.
+hold_key_prompt() {
+    rm -f "$RUN/stdin"
+    mkfifo "$RUN/stdin"
+    exec 7<>"$RUN/stdin"
+}
