@@ -216,7 +216,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 volume += down ? -1 : 1;
                 Ppostavi_mixer();
                 redraw(flag);
-                rest(REPEAT_MS);
+                rest_fed(REPEAT_MS);
             }
             check_signals();
             cpu_idle();
@@ -233,7 +233,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 last = volume;
                 Ppostavi_mixer();
                 redraw(K_KNOB);
-                rest(REPEAT_MS);
+                rest_fed(REPEAT_MS);
             }
             check_signals();
             cpu_idle();
@@ -260,7 +260,7 @@ void save() {
     zadnje(1);
     std::string failure = save_levels();
     if (failure.empty()) {
-        rest(REPEAT_MS);
+        rest_fed(REPEAT_MS);
         zadnje(0);
         return;
     }

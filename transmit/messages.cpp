@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/tick.h"
 #include "dialogs/menu.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
@@ -119,7 +120,7 @@ void generate_texts() {
     trimmed(t3, rst);
     std::memset(txtext, ' ', LINE_LEN * LINES);
     for (int i = 0; i < 6; i++) gentext(txtext + LINE_LEN * i, TEMPLATES[i], t1, t2, t3);
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_txunosa();
     ispis_txtexta();
 }
