@@ -238,6 +238,17 @@ TEST_F(Send, SendColumnLooks) {
     EXPECT_EQ(px(540, 371), COL_WHITE) << "TX raised";
 }
 
+TEST_F(Send, MessagePanelShowsTheColumnPressedWithStopAndTun) {
+    TXNEXT = 3;
+    TX = TX_TUNE;
+    ispis_txtexta();
+    EXPECT_EQ(px(542, 350), COL_RED) << "row 3 automatic";
+    EXPECT_EQ(px(540, 346), COL_DARKGREY) << "and pressed";
+    EXPECT_EQ(px(542, 300), COL_LIGHTGREY) << "row 1 plain";
+    EXPECT_EQ(px(600, 320), COL_LIGHTGREY) << "STOP";
+    EXPECT_TRUE(text_at(594, 426, "TUN", COL_BG)) << "TUN pressed while the tune is sent";
+}
+
 TEST_F(Send, StopTunAndPttButtons) {
     ispis_stop(1);
     EXPECT_EQ(px(600, 320), COL_WHITE);

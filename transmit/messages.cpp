@@ -174,5 +174,7 @@ void ispis_txtexta() {
         rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
         textprintf_ex(screen, font, 207, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
     }
-    // SEND column, STOP, TUN: drawn by the transmit control's own rules.
+    ispis_sendcol(1);  // the auto and TX looks pressed, as the panel draws them
+    ispis_stop(0);
+    ispis_tun();
 }
