@@ -40,6 +40,7 @@ inline void once() {
     datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
     if (!datafile) std::abort();
     txtext = (char*)std::malloc(640);
+    tx_sinus = (unsigned char*)std::malloc(TX_SINUS_SIZE);
 }
 
 }  // namespace screen_support
@@ -66,11 +67,6 @@ protected:
         clear_keybuf();
         std::memset(txtext, ' ', 640);
         TX = 0;
-        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
-        static char text_block[640];
-        tx_sinus = sinus_table;
-        txtext = text_block;
-        std::memset(text_block, ' ', sizeof text_block);
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;
