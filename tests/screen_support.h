@@ -39,8 +39,16 @@ inline void once() {
     slika2 = create_bitmap(2, 74);
     datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
     if (!datafile) std::abort();
-    txtext = (char*)std::malloc(640);
-    tx_sinus = (unsigned char*)std::malloc(TX_SINUS_SIZE);
+}
+
+// The sine table and the message text block, allocated as start-up does (the clean-up
+// frees them, in the death tests' children); the text blank.
+inline void start_up_blocks() {
+    static unsigned char* const sinus_table = (unsigned char*)std::malloc(TX_SINUS_SIZE);
+    static char* const text_block = (char*)std::malloc(640);
+    tx_sinus = sinus_table;
+    txtext = text_block;
+    std::memset(text_block, ' ', 640);
 }
 
 }  // namespace screen_support
@@ -65,8 +73,8 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        std::memset(txtext, ' ', 640);
         TX = 0;
+        screen_support::start_up_blocks();
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;
