@@ -163,6 +163,14 @@ key() {
     sleep 0.3
 }
 
+# type_line TEXT: types TEXT one key at a time (xdotool key names: letters, digits), then
+# Enter, as into an entry field.
+type_line() {
+    local i
+    for ((i = 0; i < ${#1}; i++)); do key "${1:i:1}"; done
+    key Return
+}
+
 # click X Y [BUTTON]: moves the pointer to window coordinates and clicks, holding the
 # button for a tenth of a second as a hand does.
 click() {
@@ -277,4 +285,16 @@ hold_key_prompt() {
     rm -f "$RUN/stdin"
     mkfifo "$RUN/stdin"
     exec 7<>"$RUN/stdin"
+}
+
+# two_signals: SIGTERM and SIGQUIT arrive together, so that the second finds the first
+# still pending; the program must end at once, status 1.
+two_signals() {
+    kill -STOP "$KESTRA_PID"
+    kill -TERM "$KESTRA_PID"
+    kill -QUIT "$KESTRA_PID"
+    kill -CONT "$KESTRA_PID"
+    wait_exit
+    [ "$STATUS" = 1 ] || fail "two signals: status $STATUS"
+    expect_out "KESTRA stopped at once by a second signal."
 }

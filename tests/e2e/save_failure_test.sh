@@ -7,14 +7,7 @@
 # open_mixer_and_save: Master dragged to volume 3, then SAVE pressed.
 open_mixer_and_save() {
     key v
-    xdotool mousemove --window "$WID" 470 188
-    sleep 0.15
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$WID" 446 188
-    sleep 0.6
-    xdotool mouseup 1
-    sleep 0.3
+    drag 1 470 188 446 188
     click 450 260
 }
 
@@ -53,8 +46,12 @@ exec unshare -m sh -c 'mount --bind "$work" "$work" && mount -o remount,bind,ro 
 SH
 chmod 755 "$RUN/read-only"
 KESTRA_BIN=$RUN/read-only
+blocks() { grep -c "^out 22C 24$" "$RUN/ports.log" || true; }  # DSP blocks started
+sed -i 's/^Period=.*/Period=0/' "$work/kestra.ini"
+cp "$work/kestra.ini" "$RUN/kestra.before"
 start_kestra
 wait_window
+key r  # a recording runs through the failed SAVE
 open_mixer_and_save
 shot "$RUN/failed.png"
 [ "$(count_colour "$RUN/failed.png" 402 255 185 11 7)" -gt 20 ] || fail "no message in the mixer window"
@@ -65,6 +62,9 @@ shot "$RUN/after.png"
 [ "$(count_colour "$RUN/after.png" 402 255 185 11 7)" = 0 ] || fail "the message stayed"
 expect_pixel "$RUN/after.png" 415 262 4 "SAVE released again"
 cmp -s "$work/kestra.ini" "$RUN/kestra.before" || fail "kestra.ini changed"
+n=$(blocks)
+sleep 1
+[ "$(blocks)" -gt "$n" ] || fail "the recording stopped with the failed SAVE"
 key Escape
 kill -0 "$KESTRA_PID" || fail "the program ended after the failed SAVE"
 key alt+x
