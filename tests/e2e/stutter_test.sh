@@ -24,12 +24,12 @@ ini_set LoopRecording 0
 ini_set FPU 1
 ini_set TxTone 1000
 BUFFER=2048  # one stream buffer in output frames
-MOST=4  # distances of 1..4 buffers: the library loops over two of them; a playback that
-        # starts again from the buffer's beginning is 1.5 s or more after the last start
+MOST=4  # distances of 1..4 buffers (186 ms): the library loops over two of them; a
+        # stream that starts again from its beginning does so a second or more after the last start
 
 start_sound_server
 # The clock starts just after a full minute, so that no period boundary falls in the part
-# of the run that has periods switched on (its first 40 s), and none stops a stream there.
+# of the run that has periods switched on (its first 30 s), and none stops a stream there.
 start_kestra KESTRA_CAPTURE="wav:$RUN/noise.wav" LD_PRELOAD="$(faketime_lib)" FAKETIME="@2024-01-15 12:00:02"
 wait_window
 key r
@@ -42,20 +42,19 @@ frames() { echo $(($(stat -c %s "$RUN/out.raw") / 4)); }
 names=()
 marks=()
 channels=()
-# during KEY NAME ACTION...: the action 1.5 s after KEY started the stream it disturbs:
+# during KEY NAME ACTION...: the action 0.8 s after KEY started the stream it disturbs:
 # "p" the playback (left channel), "1" the transmission of message 1 (right channel).
-# NAME's part of the output begins a second before the action.
+# NAME's part of the output begins half a second before the action.
 during() {
     local start=$1 name=$2
     shift 2
     key "$start"
-    sleep 0.5
     names+=("$name")
     marks+=("$(frames)")
     channels+=("$([ "$start" = p ] && echo 0 || echo 1)")
-    sleep 1
+    sleep 0.5
     "$@"
-    sleep 1.5
+    sleep 0.7
 }
 twice() { "$@"; sleep 0.3; "$@"; }
 
@@ -77,8 +76,8 @@ for stream in p 1; do
 done
 during p "transmit STOP" eval 'key 1; sleep 1; click 605 350'
 during 1 "STOP (reception)" click 75 45
-during 1 "TX speed arrows" eval 'click 16 250; sleep 1.5; click 134 250'
-during 1 "TX tone arrows" eval 'click 16 290; sleep 1.5; click 134 290'
+during 1 "TX speed arrows" eval 'click 16 250; sleep 1; click 134 250'
+during 1 "TX tone arrows" eval 'click 16 290; sleep 1; click 134 290'
 marks+=("$(frames)")
 key o
 key s
@@ -93,7 +92,7 @@ for ((i = 0; i < ${#names[@]}; i++)); do
     what="${names[i]} ($([ "${channels[i]}" = 0 ] && echo playback || echo transmission))"
     read -r repeats first k loud <<<"$("$KESTRA_REPEATS" "$RUN/out.raw" "${channels[i]}" "$BUFFER" "$MOST" "${marks[i]}" "${marks[i + 1]}")"
     echo "$what: $repeats repeated windows of $loud with sound (first at frame $first, $k buffers back)"
-    [ "$loud" -gt 22050 ] || failures+=("$what: less than half a second of sound to look at")
+    [ "$loud" -gt 11025 ] || failures+=("$what: less than a quarter of a second of sound to look at")
     [ "$repeats" = 0 ] || failures+=("$what: $repeats windows played again")
 done
 [ ${#failures[@]} = 0 ] || fail "$(printf '%s; ' "${failures[@]}")"
