@@ -91,7 +91,8 @@ failures=()
 for ((i = 0; i < ${#names[@]}; i++)); do
     what="${names[i]} ($([ "${channels[i]}" = 0 ] && echo playback || echo transmission))"
     read -r repeats first k loud <<<"$("$KESTRA_REPEATS" "$RUN/out.raw" "${channels[i]}" "$BUFFER" "$MOST" "${marks[i]}" "${marks[i + 1]}")"
-    echo "$what: $repeats repeated windows of $loud with sound (first at frame $first, $k buffers back)"
+    at=$(awk -v f="$first" -v m="${marks[i]}" 'BEGIN { printf "%.3f", (f - m) / 44100 }')
+    echo "$what: $repeats repeated windows of $loud with sound (the first $at s into its part, $k buffers back)"
     [ "$loud" -gt 11025 ] || failures+=("$what: less than a quarter of a second of sound to look at")
     [ "$repeats" = 0 ] || failures+=("$what: $repeats windows played again")
 done
