@@ -39,7 +39,6 @@ inline void once() {
     slika2 = create_bitmap(2, 74);
     datafile = load_datafile(KESTRA_BINARY_DIR "/font.dat");  // the large font
     if (!datafile) std::abort();
-    txtext = (char*)std::malloc(640);
 }
 
 }  // namespace screen_support
@@ -64,13 +63,8 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        std::memset(txtext, ' ', 640);
         TX = 0;
-        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
-        static char text_block[640];
-        tx_sinus = sinus_table;
-        txtext = text_block;
-        std::memset(text_block, ' ', sizeof text_block);
+        transmit_memory();
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;

@@ -64,11 +64,7 @@ protected:
         reset_run_state();
         start_periods();
         TXNEXT = 0;
-        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
-        static char text_block[640];
-        tx_sinus = sinus_table;
-        txtext = text_block;
-        std::memset(text_block, ' ', sizeof text_block);
+        transmit_memory();
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();
