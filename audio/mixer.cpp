@@ -48,7 +48,6 @@ void mixer_write(int reg, int value) {
     port_out(ioaddr + MIX_DATA, (uint8_t)value);
 }
 
-// The base from BLASTER: every "A" or "a" followed by hex digits sets it, the last wins.
 void find_base() {
     if (blaster_missing) return;
     const char* blaster = std::getenv("BLASTER");
@@ -57,6 +56,15 @@ void find_base() {
         error_hapend("Cannot find BLASTER environment variable !!\n");
         return;
     }
+    ioaddr = blaster_base(blaster);
+}
+
+// High nibble left, low nibble right; channel 0 mutes both.
+int level(int volume, int channel) { return ((channel & 1) ? volume * 16 : 0) + ((channel & 2) ? volume : 0); }
+
+}  // namespace
+
+uint16_t blaster_base(const char* blaster) {
     unsigned long base = 0x220;
     for (const char* p = blaster; *p; p++) {
         if (*p != 'A' && *p != 'a') continue;
@@ -64,13 +72,8 @@ void find_base() {
         unsigned long v = std::strtoul(p + 1, &end, 16);
         if (end != p + 1) base = v;
     }
-    ioaddr = (uint16_t)(base > 0xFFFF ? 0 : base);
+    return (uint16_t)(base > 0xFFFF ? 0 : base);
 }
-
-// High nibble left, low nibble right; channel 0 mutes both.
-int level(int volume, int channel) { return ((channel & 1) ? volume * 16 : 0) + ((channel & 2) ? volume : 0); }
-
-}  // namespace
 
 void postavi_mixer(int mode) {
     if (!saved) return;
@@ -213,7 +216,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 volume += down ? -1 : 1;
                 Ppostavi_mixer();
                 redraw(flag);
-                rest(REPEAT_MS);
+                rest_fed(REPEAT_MS);
             }
             check_signals();
             cpu_idle();
@@ -230,7 +233,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 last = volume;
                 Ppostavi_mixer();
                 redraw(K_KNOB);
-                rest(REPEAT_MS);
+                rest_fed(REPEAT_MS);
             }
             check_signals();
             cpu_idle();
@@ -257,7 +260,7 @@ void save() {
     zadnje(1);
     std::string failure = save_levels();
     if (failure.empty()) {
-        rest(REPEAT_MS);
+        rest_fed(REPEAT_MS);
         zadnje(0);
         return;
     }

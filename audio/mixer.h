@@ -6,6 +6,9 @@
 extern uint16_t ioaddr;           // mixer base port from BLASTER's "A", default 0x220
 extern unsigned char mixdata[10];  // registers saved at start-up
 
+// The mixer's base in a BLASTER text: every "A" or "a" followed by hex digits sets it,
+// the last wins; 0x220 when none does.
+uint16_t blaster_base(const char* blaster);
 void postavi_mixer(int mode);  // 0 = record setting, else playback setting
 void Ppostavi_mixer();         // while the window is open
 void Ppostavi_mixer2();        // when the window closes

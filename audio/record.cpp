@@ -58,7 +58,7 @@ int record(int status) {
     stop_tx_stream();
     status &= WS_NOT_SOUNDING;
     PTT(0);
-    rest(100);
+    rest_fed(100);
     bio = WAVE_X1;
     oldposition = 0;
     set_startperiod();
@@ -84,7 +84,7 @@ int record(int status) {
 int stop(int status) {
     status &= WS_NOT_ENDED;
     ispis_wave_table(status | WS_ENDED);
-    rest(100);
+    rest_fed(100);
     ispis_wave_table(status);
     set_startperiod();
     postavi_mixer(1);

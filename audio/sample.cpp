@@ -115,7 +115,7 @@ int hold_arrow(bool speed_panel, bool left, int v) {
         kuca(1);
         v = speed_panel ? speed_step(v, left) : tone_step(v, left);
         draw(speed_panel, v, left ? 1 : 2);
-        wait_ticking(REPEAT_MS, 1);
+        rest_fed(REPEAT_MS);
     } while (mouse_b & 1);
     draw(speed_panel, v, 0);
     return v;

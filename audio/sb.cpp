@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/mixer.h"
 #include "audio/record.h"
 #include "core/config.h"
 #include "core/quit.h"
 #include "platform/bus.h"
 #include "platform/cpu.h"
+#include "platform/sbcard.h"
 
 uint32_t sb_ioaddr = 0;
 uint32_t sb_irq = 7;
@@ -201,6 +203,13 @@ uint16_t sb_read_counter() {
 }
 
 }  // namespace
+
+void sb_check_blaster() {
+    const char* env = std::getenv("BLASTER");
+    if (!env) return;  // the mixer set-up names this one
+    sb_getparams();
+    sbcard_probe(blaster_base(env), sb_irq, sb_dmachan);
+}
 
 uint32_t sb_init() {
     sb_cleanup_ints();

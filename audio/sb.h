@@ -19,6 +19,8 @@ extern std::atomic<int32_t> sb_dma_active;  // 1 while a transfer runs
 // Reads BLASTER, probes for the card, sets up the halves; the base port, or 0 when no
 // card answered or BLASTER names a DMA channel above 3 or an IRQ above 15.
 uint32_t sb_init();
+// Start-up: names in one line each what BLASTER gives that the card cannot use.
+void sb_check_blaster();
 void sb_set_sample_rate(uint32_t rate);
 // Starts recording `length` samples into `data`; returns at once with `length`.
 uint32_t SoundRec(uint32_t rate, unsigned char* data, uint32_t length);

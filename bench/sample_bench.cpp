@@ -1,8 +1,11 @@
 // puni_playback throughput at 44100 Hz with stream buffers of 4096 samples, tone off and
 // on, at normal and half speed. "x_realtime" is seconds of sound filled per second of
-// processor time: the multiple of real time (target: at least 1000).
+// processor time: the multiple of real time (target: at least 1000); "ns_per_sample" the
+// same as the time one sample takes (about 1 ns, 20000 x real time, is this machine's
+// limit for a fill loop that reads, wraps and writes a sample).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "tests/headless_allegro.h"
 
 namespace {
+
+using steady = std::chrono::steady_clock;
 
 void BM_PuniPlayback(benchmark::State& state) {
     start_headless_allegro();
@@ -29,6 +34,7 @@ void BM_PuniPlayback(benchmark::State& state) {
     tone = (int)state.range(0);
     if (tone) ispis_tone(tone, 0);  // builds the sine table
     std::vector<unsigned char> out(PLAYBUF);
+    steady::time_point t0 = steady::now();
     for (auto _ : state) {
         puni_playback(out.data());
         benchmark::DoNotOptimize(out.data());
@@ -36,6 +42,8 @@ void BM_PuniPlayback(benchmark::State& state) {
     }
     state.counters["x_realtime"] =
         benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);
+    state.counters["ns_per_sample"] = std::chrono::duration<double, std::nano>(steady::now() - t0).count() /
+                                      ((double)state.iterations() * PLAYBUF);
     tone = speed = 0;
 }
 

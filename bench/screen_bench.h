@@ -1,6 +1,7 @@
 // The drawing set-up the screen benchmarks share: the X11 system with a real
-// 640 x 480 x 256 window when DISPLAY is set, otherwise the library without a system
-// driver and a memory bitmap; the program's state with the template's settings.
+// 640 x 480 x 256 window and the sound system when DISPLAY is set, otherwise the library
+// without a system driver and a memory bitmap; the program's state with the template's
+// settings.
 #pragma once
 #include <allegro.h>
 
@@ -28,6 +29,7 @@ inline void setup() {
         install_keyboard();
         install_timer();
         install_mouse();
+        install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
         set_color_depth(8);
         if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) == 0) {
             set_palette(paleta);
@@ -50,6 +52,14 @@ inline void setup() {
     alociraj_buffere();
     ocisti_buffere();
     change_mainlenght();
+}
+
+// Points `screen` at the X11 window or the memory bitmap; false when there is no window.
+inline bool draw_on(bool on_window) {
+    BITMAP* target = on_window ? window : memory;
+    if (!target) return false;
+    screen = target;
+    return true;
 }
 
 }  // namespace screen_bench

@@ -1,21 +1,28 @@
 // The tick's cost and whether it keeps the playback stream fed.
 //
 // BM_Tick: the processor time of one kuca(1), median and 99th percentile in µs, at
-// 11025 Hz with PLAYBUF 1024: idle, recording (the position moves one block every
-// 93 ticks, as at about 1000 passes a second), and playing (a tick that refills a
-// stream buffer, and a tick that finds none free).
+// 11025 Hz with PLAYBUF 256, 1024 and 4096, drawing on the memory bitmap (window 0) or
+// on the X11 window (window 1, DISPLAY set): idle, recording (the position moves one
+// block every PLAYBUF / 11025 s at 1000 ticks a second), and playing: a tick that
+// refills a stream buffer ("refill", also in ns per sample refilled) and a tick that
+// finds none free. The card model below offers a free buffer on every other tick.
 //
 // BM_TenMinuteSession: ten minutes of 1.0-minute periods with AutoRecord on, playback
 // started in every idle period and a full waveform redraw every 5 s at
-// PixelDensity=300000, run faster than real time. Simulated time is the processor time
-// the program spends plus 0.9 ms for each pass of the stand-in main loop, the pause
-// its cpu_idle() would take, which is not slept; the clock the tick reads follows it.
-// The playback stream is served by a model of the card in simulated time: it plays one
+// PixelDensity=300000, run faster than real time, on either screen. Everything runs on
+// one simulated clock: the processor time the program spends, plus for each pass of the
+// stand-in main loop the 0.9 ms its cpu_idle() would sleep, plus scheduling noise: in 2 %
+// of the passes the thread stalls for a random 0..5 ms more, as when the system runs
+// something else. None of it is slept; the clock the tick reads follows it. The card's
+// ADC samples the simulated band on that clock too (no capture thread), so a recording
+// holds as many samples as its simulated duration and its interrupts arrive on time.
+// The playback stream is served by a model of the card on the same clock: it plays one
 // buffer every PLAYBUF / DSP_SPEED seconds, offers a free buffer when at most one filled
-// buffer is left ahead (double buffering), and counts the buffer times it had nothing
-// to play: "missed" is the number of stream buffers not refilled in time (target 0);
-// "max_gap_ms" is the longest wait between two chances to refill, "recordings" the
-// recordings the periods started.
+// buffer is left ahead (double buffering), and counts the buffer times it had nothing to
+// play: "missed" is the number of stream buffers not refilled in time (target 0);
+// "max_gap_ms" is the longest wait between two chances to refill, "stalls" the passes
+// that stalled, "recordings" the recordings the periods started and "recorded_s" the
+// seconds of sound they hold together.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -23,21 +30,26 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <random>
 #include <vector>
 
 #include "audio/buffers.h"
 #include "audio/record.h"
 #include "audio/sample.h"
 #include "audio/sb.h"
+#include "bench/screen_bench.h"
 #include "core/config.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"
 #include "core/tick.h"
+#include "platform/capture.h"
+#include "platform/capture_source.h"
 #include "platform/cpu.h"
+#include "platform/sbcard.h"
 #include "screen/grafika.h"
 #include "screen/wave.h"
-#include "tests/headless_allegro.h"
+#include "tests/fixtures/machine.h"
 #include "transmit/tx.h"
 
 namespace {
@@ -46,18 +58,20 @@ using steady = std::chrono::steady_clock;
 
 struct sim_clock {
     steady::time_point start;
-    double idle = 0;  // seconds of passes' pauses, counted and not slept
+    double idle = 0;  // seconds of passes' pauses and stalls, counted and not slept
 } sim;
 
 double sim_now() { return std::chrono::duration<double>(steady::now() - sim.start).count() + sim.idle; }
 
+enum card_mode { CARD_OFF, CARD_ALTERNATE, CARD_DOUBLE_BUFFER };
+
 struct card_model {
-    bool on = false;
+    card_mode mode = CARD_OFF;
     AUDIOSTREAM* stream = nullptr;  // the playback stream it serves
     double buffer_s = 0;            // one stream buffer's time
     double queued_until = 0;        // simulated time up to which sound is filled
     double last_ask = 0, max_gap = 0;
-    long missed = 0, refills = 0;
+    long asks = 0, missed = 0, refills = 0;
     std::vector<unsigned char> scratch;
 } card;
 
@@ -66,29 +80,35 @@ F real(const char* name) {
     return (F)dlsym(RTLD_NEXT, name);
 }
 
-}  // namespace
-
-// The stream calls of the library, served by the card model while it is on.
-extern "C" void* get_audio_stream_buffer(AUDIOSTREAM* stream) {
-    static auto library = real<void* (*)(AUDIOSTREAM*)>("get_audio_stream_buffer");
-    if (!card.on || stream != playback_stream) return library(stream);
+// CARD_DOUBLE_BUFFER: a free buffer when at most one filled buffer is left ahead; a
+// fresh stream starts empty.
+bool double_buffer_free(bool fresh) {
     double now = sim_now();
-    if (stream != card.stream) {
-        card.stream = stream;
-        card.queued_until = card.last_ask = now;
-    }
+    if (fresh) card.queued_until = card.last_ask = now;
     card.max_gap = std::max(card.max_gap, now - card.last_ask);
     card.last_ask = now;
     if (now > card.queued_until) {
         card.missed += (long)std::ceil((now - card.queued_until) / card.buffer_s);
         card.queued_until = now;
     }
-    return card.queued_until - now <= card.buffer_s ? card.scratch.data() : nullptr;
+    return card.queued_until - now <= card.buffer_s;
+}
+
+}  // namespace
+
+// The stream calls of the library, served by the card model while it is on.
+extern "C" void* get_audio_stream_buffer(AUDIOSTREAM* stream) {
+    static auto library = real<void* (*)(AUDIOSTREAM*)>("get_audio_stream_buffer");
+    if (card.mode == CARD_OFF || stream != playback_stream) return library(stream);
+    bool fresh = stream != card.stream;
+    card.stream = stream;
+    bool free = card.mode == CARD_ALTERNATE ? card.asks++ % 2 == 0 : double_buffer_free(fresh);
+    return free ? card.scratch.data() : nullptr;
 }
 
 extern "C" void free_audio_stream_buffer(AUDIOSTREAM* stream) {
     static auto library = real<void (*)(AUDIOSTREAM*)>("free_audio_stream_buffer");
-    if (!card.on || stream != card.stream) return library(stream);
+    if (card.mode == CARD_OFF || stream != card.stream) return library(stream);
     card.queued_until += card.buffer_s;
     card.refills++;
 }
@@ -113,11 +133,14 @@ std::time_t at(int h, int m, int s) {
     return std::mktime(&t);
 }
 
-// The settings of the European template, with the rate and block size given.
-void station(long rate, int playbuf) {
-    setenv("KESTRA_CAPTURE", "silence", 0);  // the emulated card records silence
-    setenv("KESTRA_MIXER", "none", 0);       // and keeps its mixer levels to itself
-    start_headless_allegro();
+// The settings of the European template, with the rate and block size given, drawing on
+// the memory bitmap or the X11 window; false when that screen is not there.
+bool station(benchmark::State& state, long rate, int playbuf, bool on_window) {
+    screen_bench::setup();
+    if (!screen_bench::draw_on(on_window)) {
+        state.SkipWithError("no X11 display (DISPLAY unset)");
+        return false;
+    }
     DSP_SPEED = rate;
     PLAYBUF = playbuf;
     GUSTOCA = 30000;
@@ -130,23 +153,27 @@ void station(long rate, int playbuf) {
     LINEIN_VOLUME = 10;
     MASTER_CHANNEL = WAVE_CHANNEL = LINEIN_CHANNEL = 3;
     TXNEXT = 0;
-    if (!alociraj_buffere()) std::abort();
-    ocisti_buffere();
     change_mainlenght();
+    ocisti_buffere();
     work_status = WS_NO_FFT | WS_NO_DECODE;
     start_periods();  // the ticks take boundaries, as in the main loop
     speed = -1;
     tone = 0;
     onspeed = ontone = 1;
     clear_to_color(screen, COL_BG);
+    card = card_model();
+    card.buffer_s = (double)PLAYBUF / DSP_SPEED;
+    card.scratch.resize(PLAYBUF);
+    return true;
 }
 
 void leave_station() {
+    card.mode = CARD_OFF;
     stop_playback();
     fixed_clock = 0;
     sb_dma_active = 0;
     work_status = WS_NO_FFT | WS_NO_DECODE;
-    free_buffere();
+    screen_bench::draw_on(screen_bench::window != nullptr);
 }
 
 void percentiles(benchmark::State& state, std::vector<double>& us, const char* name) {
@@ -161,7 +188,7 @@ const int TICKS_PER_SECOND = 1000;  // the main loop's rate with its 0.9 ms paus
 
 void BM_Tick(benchmark::State& state) {
     const int mode = (int)state.range(0);
-    station(11025, 1024);
+    if (!station(state, 11025, (int)state.range(1), state.range(2) != 0)) return;
     const std::time_t minute = at(12, 31, 0);
     fixed_clock = minute;
     set_startperiod();
@@ -171,7 +198,10 @@ void BM_Tick(benchmark::State& state) {
         sb_dma_active = 1;
         sb_curlength = main_lenght - PLAYBUF;
     }
-    if (mode == PLAYING) work_status = play(work_status | WS_PLAYING);
+    if (mode == PLAYING) {
+        card.mode = CARD_ALTERNATE;
+        work_status = play(work_status | WS_PLAYING);
+    }
     std::vector<double> filled, waited;
     long i = 0;
     for (auto _ : state) {
@@ -185,20 +215,70 @@ void BM_Tick(benchmark::State& state) {
         kuca(1);
         double s = std::chrono::duration<double>(steady::now() - t0).count();
         state.SetIterationTime(s);
-        if (mode == PLAYING && buf_pos1 == before) {
+        if (mode == PLAYING && buf_pos1 == before)
             waited.push_back(s * 1e6);
-            work_status = play(work_status | WS_PLAYING);  // a fresh stream offers buffers again
-        } else {
+        else
             filled.push_back(s * 1e6);
-        }
         i++;
     }
     percentiles(state, filled, mode == PLAYING ? "refill" : "tick");
     percentiles(state, waited, "no_free_buffer");
+    if (mode == PLAYING && !filled.empty())
+        state.counters["refill_ns_per_sample"] = state.counters["refill_median_us"] * 1e3 / PLAYBUF;
+    state.SetLabel(state.range(2) ? "X11 window" : "memory bitmap");
     leave_station();
 }
 
-BENCHMARK(BM_Tick)->ArgName("idle0_rec1_play2")->DenseRange(IDLE, PLAYING)->UseManualTime()->Iterations(200000);
+BENCHMARK(BM_Tick)
+    ->ArgNames({"idle0_rec1_play2", "playbuf", "window"})
+    ->ArgsProduct({{IDLE, RECORDING, PLAYING}, {256, 1024, 4096}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(100000);
+
+// The card's ADC on the simulated clock: each pass hands it the samples of the
+// simulated band that have arrived since the last pass.
+struct adc_model {
+    unsigned episode = 0;  // the sampling run being fed, 0 = none
+    double since = 0;      // simulated time at which it began
+    uint64_t fed = 0;      // samples handed over in this run
+    uint64_t total = 0;    // in all runs
+    unsigned rate = 0;
+    std::vector<uint8_t> chunk = std::vector<uint8_t>(4096);
+} adc;
+
+void feed_adc() {
+    unsigned rate = 0, episode = 0;
+    if (!capture_wanted(&rate, &episode)) return;
+    if (episode != adc.episode) {
+        adc.episode = episode;
+        adc.since = sim_now();
+        adc.fed = 0;
+        adc.rate = rate;
+        sim_capture_open(rate, "1");
+    }
+    uint64_t due = (uint64_t)((sim_now() - adc.since) * rate);
+    while (adc.fed < due) {
+        size_t n = (size_t)std::min<uint64_t>(due - adc.fed, adc.chunk.size());
+        sim_capture_read(adc.chunk.data(), n);
+        sbcard_feed(adc.chunk.data(), n, episode);
+        adc.fed += n;
+        adc.total += n;
+    }
+}
+
+// Scheduling noise: now and then the main thread gets the processor back late.
+struct stall_model {
+    std::mt19937 rng{1};
+    double chance = 0.02;  // of a pass
+    double longest = 0.005;  // s
+    long stalls = 0;
+    double pause() {
+        std::uniform_real_distribution<double> u(0, 1);
+        if (u(rng) >= chance) return 0;
+        stalls++;
+        return u(rng) * longest;
+    }
+} noise;
 
 // One pass of the main loop as far as this run needs it: the redraw after a recording
 // that ended, the key "r" the tick queues, the tick, and playback in idle periods.
@@ -223,15 +303,14 @@ void session_pass(double& next_redraw, long& recordings) {
 }
 
 void BM_TenMinuteSession(benchmark::State& state) {
-    station(state.range(0), (int)state.range(1));
-    cpu_init();
+    machine_fresh();
+    if (!station(state, state.range(0), (int)state.range(1), state.range(2) != 0)) return;
     GUSTOCA = 300000;
     AUTORECORD = 1;
     start_periods();
-    card = card_model();
-    card.on = true;
-    card.buffer_s = (double)PLAYBUF / DSP_SPEED;
-    card.scratch.resize(PLAYBUF);
+    card.mode = CARD_DOUBLE_BUFFER;
+    adc = adc_model();
+    noise = stall_model();
     const std::time_t start = at(12, 0, 50);
     long passes = 0, recordings = 0;
     double real_s = 0;
@@ -241,29 +320,33 @@ void BM_TenMinuteSession(benchmark::State& state) {
         double next_redraw = 0;
         while (sim_now() < 600) {
             fixed_clock = start + (std::time_t)sim_now();
+            feed_adc();
             session_pass(next_redraw, recordings);
-            sim.idle += 0.0009;
+            sim.idle += 0.0009 + noise.pause();
             passes++;
         }
         real_s = std::chrono::duration<double>(steady::now() - sim.start).count();
     }
-    card.on = false;
+    card.mode = CARD_OFF;
     state.counters["missed"] = (double)card.missed;
     state.counters["refills"] = (double)card.refills;
     state.counters["buffer_ms"] = card.buffer_s * 1e3;
     state.counters["max_gap_ms"] = card.max_gap * 1e3;
     state.counters["passes"] = (double)passes;
+    state.counters["stalls"] = (double)noise.stalls;
     state.counters["recordings"] = (double)recordings;
+    state.counters["recorded_s"] = adc.rate ? (double)adc.total / adc.rate : 0;
     state.counters["real_s"] = real_s;
+    state.SetLabel(state.range(2) ? "X11 window" : "memory bitmap");
     if (work_status & WS_RECORDING) stop_recording();
     leave_station();
 }
 
 BENCHMARK(BM_TenMinuteSession)
-    ->ArgNames({"rate", "playbuf"})
-    ->Args({11025, 1024})
-    ->Args({11025, 256})
-    ->Args({44100, 256})
+    ->ArgNames({"rate", "playbuf", "window"})
+    ->ArgsProduct({{11025}, {1024, 256}, {0, 1}})
+    ->Args({44100, 256, 0})
+    ->Args({44100, 256, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -14,13 +14,11 @@ void fill_signal() {
 
 void redraw(benchmark::State& state, bool on_window) {
     screen_bench::setup();
-    BITMAP* target = on_window ? screen_bench::window : screen_bench::memory;
-    if (!target) {
+    BITMAP* shown = screen;
+    if (!screen_bench::draw_on(on_window)) {
         state.SkipWithError("no X11 display (DISPLAY unset)");
         return;
     }
-    BITMAP* shown = screen;
-    screen = target;
     GUSTOCA = state.range(0);
     fill_signal();
     mouse_Hide();

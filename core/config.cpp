@@ -277,8 +277,12 @@ bool change(const char* key, int value, std::string& text) {
     char field[16];
     size_t len = (size_t)std::snprintf(field, sizeof field, "%d     ", value);
     size_t from = (size_t)at + std::strlen(key);
-    size_t line_end = text.find_first_of("\r\n", from);
+    // The line break as the reader sees it: "\n" or "\r\n". A lone "\r" is text: were the
+    // value to end the line there, the rest of the line would move and, in a line longer
+    // than one piece, so would the start of the piece after it.
+    size_t line_end = text.find('\n', from);
     if (line_end == std::string::npos) line_end = text.size();
+    else if (line_end > from && text[line_end - 1] == '\r') line_end--;
     text.replace(from, line_end - from >= len ? len : line_end - from, field, len);
     return true;
 }

@@ -306,14 +306,14 @@ void restart_transmit() {
 void toggle_speed() {
     ispis_speed(speed, 8);
     onspeed = 1 - onspeed;
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_speed(speed, 0);
 }
 
 void toggle_tone() {
     ispis_tone(tone, 8);
     ontone = 1 - ontone;
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_tone(tone, 0);
 }
 
@@ -322,7 +322,7 @@ void toggle_effects() {
     ispis_speed(speed, 8);
     ontone = 1 - ontone;
     onspeed = 1 - onspeed;
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_tone(tone, 0);
     ispis_speed(speed, 0);
 }
@@ -438,7 +438,7 @@ void period_switch(int press_ms) {
     button(COL_WHITE, 5, 452, 130, 463, 1);
     textout_ex(screen, font, LABELS[PERIOD], 9, 455, COL_BG, -1);
     PERIOD = (PERIOD + 1) % 3;
-    if (press_ms) rest(press_ms);
+    if (press_ms) rest_fed(press_ms);
     stop_everything();
     change_mainlenght();
     fit_selection();
@@ -452,7 +452,7 @@ void autorecord_toggle() {
     button(COL_WHITE, 135, 452, 145, 463, 1);
     textout_ex(screen, font, AUTORECORD ? "+" : "-", 138, 455, COL_BG, -1);
     AUTORECORD = AUTORECORD ? 0 : 1;
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_txunosa();
 }
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/buffers.h"
 #include "audio/mixer.h"
 #include "audio/sample.h"
+#include "audio/sb.h"
 #include "core/config.h"
 #include "core/loop.h"
 #include "core/quit.h"
@@ -21,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/keys.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
@@ -92,6 +95,8 @@ int main() {
     cpu_init();
     signals_install();
     bus_open_log();
+    std::string unreadable = settings_problem();
+    if (!unreadable.empty()) error_hapend(unreadable.c_str());
 
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) {
         std::printf("Error initialising sound system\n%s\n", allegro_error);
@@ -114,7 +119,7 @@ int main() {
     dos_segment = lowmem_alloc(DOS_PARAGRAPHS, &largest);
     if (dos_segment < 0) {
         std::printf("Unable to allocate dos memory - max size is %lu\n", (unsigned long)largest);
-        return 0;
+        return 1;  // a start-up that failed
     }
 
     fail_unless(alociraj_buffere(), "Cannot allocate memory for main buffer...");
@@ -132,6 +137,7 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    sb_check_blaster();
     if (PTTActive) {
         const char* failure = ptt_open();
         if (failure) std::fprintf(stderr, "%s\n", failure);

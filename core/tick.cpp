@@ -37,6 +37,7 @@ std::time_t fixed_clock = 0;
 namespace {
 
 bool periods_started = false;  // the main loop has begun; set by start_periods
+std::time_t clock_second = -1;  // the second date1 and time1 hold, -1 = none yet
 
 const int DATE_CHARS = 12, TIME_CHARS = 8;
 
@@ -50,9 +51,12 @@ const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
 const int DATE_X = 540, DATE_X2 = 639, DATE_Y2 = 10;
 
 // Reads the local time (or the tests' fixed time) into date1 and time1 from the
-// standard text "Www Mmm dd hh:mm:ss yyyy".
+// standard text "Www Mmm dd hh:mm:ss yyyy". The texts change only with the second, so
+// they are formatted once a second, not on every one of the loop's passes.
 void read_clock() {
     std::time_t now = fixed_clock ? fixed_clock : std::time(nullptr);
+    if (now == clock_second) return;
+    clock_second = now;
     std::tm t;
     char text[32];
     if (!localtime_r(&now, &t) || !asctime_r(&t, text)) return;  // a year beyond 9999
@@ -146,7 +150,9 @@ void show_play_position(int maska) {
     }
 }
 
-void refill_streams(int maska) {
+// Fills a buffer of each stream that exists and runs, when the library offers one free;
+// true when the playback stream took one.
+bool refill_streams() {
     if ((work_status & WS_TRANSMITTING) && tx_signal) {
         unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_signal);
         if (out) {
@@ -154,14 +160,12 @@ void refill_streams(int maska) {
             free_audio_stream_buffer(tx_signal);
         }
     }
-    if ((work_status & (WS_PLAYING | WS_PICKPLAY)) && playback_stream) {
-        unsigned char* out = (unsigned char*)get_audio_stream_buffer(playback_stream);
-        if (out) {
-            puni_playback(out);
-            free_audio_stream_buffer(playback_stream);
-            if (!(maska & 2)) show_play_position(maska);
-        }
-    }
+    if (!(work_status & (WS_PLAYING | WS_PICKPLAY)) || !playback_stream) return false;
+    unsigned char* out = (unsigned char*)get_audio_stream_buffer(playback_stream);
+    if (!out) return false;
+    puni_playback(out);
+    free_audio_stream_buffer(playback_stream);
+    return true;
 }
 
 // While recording: the read-out, the red bar and the newest samples of the waveform.
@@ -218,6 +222,7 @@ void tick_reset() {
     oldplaypointer = oldrecpointer = 0;
     oldposition = 0;
     periods_started = false;
+    clock_second = -1;
 }
 
 void start_periods() {
@@ -245,12 +250,21 @@ void kuca(int maska) {
         copy_period_digits();
         at_boundary();
     }
-    refill_streams(maska);
+    if (refill_streams() && !(maska & 2)) show_play_position(maska);
     recording_progress(maska);
     if (shown)
         mouse_Show();
     else
         mouse_Hide();
+}
+
+void rest_fed(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        refill_streams();
+        cpu_idle();
+        check_signals();
+    }
 }
 
 void wait_ticking(int ms, int maska) {

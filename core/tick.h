@@ -24,3 +24,9 @@ void tick_reset();             // clock texts, period reference and bar position
 void start_periods();
 // Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
 void wait_ticking(int ms, int maska);
+// Waits `ms` milliseconds keeping the audio streams that exist fed, and does nothing else:
+// no clock, no period boundary, no drawing, so it is safe inside any handler. Every
+// fixed wait that may last longer than one stream buffer (PLAYBUF samples, 5.8 ms at
+// the least) uses it instead of rest(); otherwise the sound library plays the stream's
+// old buffers again: a stutter in the playback, a repeated stretch of Morse on the air.
+void rest_fed(int ms);

@@ -66,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t len = (size_t)std::snprintf(field, sizeof field, "%d     ", *LEVELS[next].value);
         size_t from = (size_t)at[next] + std::strlen(LEVELS[next].key);
         size_t room = 0;
-        while (from + room < want.size() && room < len && want[from + room] != '\r' && want[from + room] != '\n') room++;
+        for (; from + room < want.size() && room < len; room++) {
+            bool line_break = want[from + room] == '\n' ||
+                              (want[from + room] == '\r' && from + room + 1 < want.size() && want[from + room + 1] == '\n');
+            if (line_break) break;
+        }
         want.replace(from, room, field, len);
     }
     if (after != want) fault("bytes outside the written fields changed", "text");

@@ -5,10 +5,11 @@
 #include <time.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/pic.h"
@@ -17,6 +18,8 @@ namespace {
 
 const uint32_t LOWMEM_SIZE = 0x100000;  // 1 MB address space
 const uint32_t LOWMEM_FIRST = 0x10000;  // what DOS and the program itself would occupy
+const uint32_t LOWMEM_DEFAULT_KB = 600;
+const uint32_t LOWMEM_MAX_KB = (LOWMEM_SIZE - LOWMEM_FIRST) / 1024;  // 960
 const int IRQ_SIGNAL_OFFSET = 1;        // SIGRTMIN + 1: glibc keeps none of it
 
 struct cpu_state {
@@ -150,11 +153,27 @@ void cpu_port_leave() {
     if (--port_depth == 0) deliver();
 }
 
+namespace {
+
+// KESTRA_LOWMEM_KB, the default when unset; false when it is not a number 0..960.
+bool lowmem_setting(uint32_t& free_kb) {
+    free_kb = LOWMEM_DEFAULT_KB;
+    const char* env = std::getenv("KESTRA_LOWMEM_KB");
+    if (!env) return true;
+    char* end;
+    unsigned long v = std::strtoul(env, &end, 10);
+    if (!std::isdigit((unsigned char)*env) || *end || v > LOWMEM_MAX_KB) return false;
+    free_kb = (uint32_t)v;
+    return true;
+}
+
+}  // namespace
+
 // First fit over the free memory from LOWMEM_FIRST up to the KESTRA_LOWMEM_KB limit.
 long lowmem_alloc(uint32_t paragraphs, uint32_t* largest) {
     std::lock_guard<std::mutex> g(cpu.mem_lock);
-    uint32_t free_kb = 600;
-    if (const char* env = std::getenv("KESTRA_LOWMEM_KB")) free_kb = (uint32_t)std::strtoul(env, nullptr, 10);
+    uint32_t free_kb;
+    lowmem_setting(free_kb);  // an unreadable value stops start-up before this; else the default
     uint32_t first = LOWMEM_FIRST / 16;
     uint32_t end = first + free_kb * 64;
     if (end > LOWMEM_SIZE / 16) end = LOWMEM_SIZE / 16;
@@ -173,6 +192,11 @@ long lowmem_alloc(uint32_t paragraphs, uint32_t* largest) {
     }
     if (largest) *largest = best;
     return -1;
+}
+
+bool lowmem_setting_readable() {
+    uint32_t free_kb;
+    return lowmem_setting(free_kb);
 }
 
 void lowmem_free(long segment) {

@@ -33,5 +33,7 @@ void cpu_port_leave();
 // lowmem_alloc returns the segment, or -1 and the largest free block in paragraphs.
 long lowmem_alloc(uint32_t paragraphs, uint32_t* largest);
 void lowmem_free(long segment);
+// Start-up: false when KESTRA_LOWMEM_KB is set to something other than 0..960.
+bool lowmem_setting_readable();
 void lowmem_read(uint32_t phys, void* dst, uint32_t count);
 void lowmem_write(uint32_t phys, const void* src, uint32_t count);

@@ -12,5 +12,5 @@ void keys_install();
 void key_queue(int code);
 // Text mode, before or after the window: waits for one key at the terminal
 // (one byte when standard input is no terminal; end of input counts as a key).
-// Returns early once SIGINT, SIGTERM or SIGHUP has been caught (signal_caught()).
+// Returns early once SIGINT, SIGTERM, SIGHUP or SIGQUIT has been caught (signal_caught()).
 void text_key_wait();

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <strings.h>
 
 namespace {
@@ -25,11 +24,64 @@ const volume_control VOLUMES[] = {
 };
 const char* const INPUT_NAMES[] = {"Mic", "CD", "Line"};  // sources the input select picks
 
+const char* const SELECTORS[] = {"Capture Source", "Input Source"};
+const int CHANNELS = SND_MIXER_SCHN_LAST + 1;
+
+// A control's raw values as the operator had them when the mixer was opened.
+struct saved_control {
+    snd_mixer_elem_t* elem;
+    bool volume, playback_switch, capture_switch, selector;
+    long volumes[CHANNELS];
+    int playback_on[CHANNELS], capture_on[CHANNELS];
+    unsigned items[CHANNELS];
+};
+const int MAX_SAVED = 10;  // the volumes, the input switches and the selectors
+
 struct alsa_state {
     bool tried;
     snd_mixer_t* mixer;  // nullptr: registers only
+    saved_control saved[MAX_SAVED];
+    int saved_count;
+    bool restored;
 };
 alsa_state alsa;
+
+snd_mixer_elem_t* element(const char* name);
+
+void remember(const char* name) {
+    snd_mixer_elem_t* e = element(name);
+    if (!e || alsa.saved_count == MAX_SAVED) return;
+    for (int i = 0; i < alsa.saved_count; i++)
+        if (alsa.saved[i].elem == e) return;
+    saved_control& c = alsa.saved[alsa.saved_count++];
+    c = saved_control{};
+    c.elem = e;
+    c.volume = snd_mixer_selem_has_playback_volume(e);
+    c.playback_switch = snd_mixer_selem_has_playback_switch(e);
+    c.capture_switch = snd_mixer_selem_has_capture_switch(e);
+    c.selector = snd_mixer_selem_is_enum_capture(e);
+    for (int ch = 0; ch < CHANNELS; ch++) {
+        auto id = (snd_mixer_selem_channel_id_t)ch;
+        if (c.volume && snd_mixer_selem_has_playback_channel(e, id)) snd_mixer_selem_get_playback_volume(e, id, &c.volumes[ch]);
+        if (c.playback_switch && snd_mixer_selem_has_playback_channel(e, id)) snd_mixer_selem_get_playback_switch(e, id, &c.playback_on[ch]);
+        if (c.capture_switch && snd_mixer_selem_has_capture_channel(e, id)) snd_mixer_selem_get_capture_switch(e, id, &c.capture_on[ch]);
+        if (c.selector && snd_mixer_selem_has_capture_channel(e, id)) snd_mixer_selem_get_enum_item(e, id, &c.items[ch]);
+    }
+}
+
+void put_back(const saved_control& c) {
+    snd_mixer_elem_t* e = c.elem;
+    for (int ch = 0; ch < CHANNELS; ch++) {
+        auto id = (snd_mixer_selem_channel_id_t)ch;
+        if (c.volume && snd_mixer_selem_has_playback_channel(e, id)) snd_mixer_selem_set_playback_volume(e, id, c.volumes[ch]);
+        if (c.playback_switch && snd_mixer_selem_has_playback_channel(e, id)) snd_mixer_selem_set_playback_switch(e, id, c.playback_on[ch]);
+        if (c.capture_switch && snd_mixer_selem_has_capture_channel(e, id)) snd_mixer_selem_set_capture_switch(e, id, c.capture_on[ch]);
+        if (c.selector && snd_mixer_selem_has_capture_channel(e, id)) snd_mixer_selem_set_enum_item(e, id, c.items[ch]);
+    }
+}
+
+// At exit, whichever way the program leaves through exit(): the operator's levels back.
+void restore_at_exit() { alsa_mixer_restore(); }
 
 bool open_mixer() {
     if (alsa.tried) return alsa.mixer;
@@ -49,6 +101,10 @@ bool open_mixer() {
         return false;
     }
     alsa.mixer = m;
+    for (const volume_control& c : VOLUMES) remember(c.name);
+    for (const char* name : INPUT_NAMES) remember(name);
+    for (const char* name : SELECTORS) remember(name);
+    std::atexit(restore_at_exit);
     return true;
 }
 
@@ -88,7 +144,7 @@ void apply_input(uint8_t value) {
         if (e && snd_mixer_selem_has_capture_switch(e))
             snd_mixer_selem_set_capture_switch_all(e, std::strcmp(name, wanted) == 0);
     }
-    for (const char* selector : {"Capture Source", "Input Source"}) {
+    for (const char* selector : SELECTORS) {
         snd_mixer_elem_t* e = element(selector);
         if (!e || !snd_mixer_selem_is_enum_capture(e)) continue;
         int items = snd_mixer_selem_get_enum_items(e);
@@ -113,4 +169,10 @@ void alsa_mixer_apply_all(const uint8_t* registers) {
     if (!open_mixer()) return;
     apply_input(registers[REG_INPUT]);
     for (const volume_control& c : VOLUMES) apply_volume(c, registers[c.reg]);
+}
+
+void alsa_mixer_restore() {
+    if (!alsa.mixer || alsa.restored) return;
+    alsa.restored = true;
+    for (int i = 0; i < alsa.saved_count; i++) put_back(alsa.saved[i]);
 }

@@ -1,5 +1,6 @@
 #include "platform/sbcard.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,32 +179,47 @@ void mixer_write(uint8_t value) {
     alsa_mixer_apply(card.mixer_index, value);
 }
 
-// "A220 I7 D1": base in hex, IRQ and 8-bit DMA channel in decimal, any order.
-void read_jumpers() {
-    card.present = true;
-    card.base = 0x220;
-    card.irq = 7;
-    card.dma = 1;
-    const char* env = std::getenv("KESTRA_CARD");
-    if (!env) return;
-    if (std::strcmp(env, "none") == 0) {
-        card.present = false;
-        return;
-    }
+// "A220 I7 D1": base in hex, IRQ and 8-bit DMA channel in decimal, any order; a letter
+// left out keeps its default. False when a token cannot be read or a jumper does not exist.
+bool parse_jumpers(const char* text, uint16_t& base, int& irq, int& dma) {
     char copy[64];
-    std::snprintf(copy, sizeof copy, "%s", env);
+    if (!*text || std::strlen(text) >= sizeof copy) return false;
+    std::strcpy(copy, text);
     for (char* t = std::strtok(copy, " \t"); t; t = std::strtok(nullptr, " \t")) {
-        long v = std::strtol(t + 1, nullptr, *t == 'A' || *t == 'a' ? 16 : 10);
-        switch (*t) {
-        case 'A': case 'a': card.base = (uint16_t)v; break;
-        case 'I': case 'i': card.irq = (int)v; break;
-        case 'D': case 'd': card.dma = (int)v; break;
-        default: break;
+        char letter = (char)std::toupper((unsigned char)*t);
+        char* end;
+        long v = std::strtol(t + 1, &end, letter == 'A' ? 16 : 10);
+        if (end == t + 1 || *end || !std::isxdigit((unsigned char)t[1])) return false;
+        switch (letter) {
+        case 'A': base = (uint16_t)(v > 0xFFFF || v < 0 ? 0 : v); break;
+        case 'I': irq = v > 99 || v < 0 ? -1 : (int)v; break;
+        case 'D': dma = v > 99 || v < 0 ? -1 : (int)v; break;
+        default: return false;
         }
     }
-    bool base_ok = card.base >= 0x210 && card.base <= 0x260 && (card.base & 0xF) == 0;
-    if (base_ok && card.irq >= 2 && card.irq <= 15 && card.dma >= 0 && card.dma <= 3) return;
-    std::fprintf(stderr, "KESTRA_CARD=\"%s\": needs a base 210..260, IRQ 2..15 and DMA 0..3; no card fitted.\n", env);
+    bool base_ok = base >= 0x210 && base <= 0x260 && (base & 0xF) == 0;
+    return base_ok && irq >= 2 && irq <= 15 && dma >= 0 && dma <= 3;
+}
+
+// The jumpers KESTRA_CARD gives (the defaults when unset); false when it cannot be read.
+bool setting_jumpers(bool& present, uint16_t& base, int& irq, int& dma) {
+    present = true;
+    base = 0x220;
+    irq = 7;
+    dma = 1;
+    const char* env = std::getenv("KESTRA_CARD");
+    if (!env) return true;
+    if (std::strcmp(env, "none") == 0) {
+        present = false;
+        return true;
+    }
+    return parse_jumpers(env, base, irq, dma);
+}
+
+void read_jumpers() {
+    if (setting_jumpers(card.present, card.base, card.irq, card.dma)) return;
+    std::fprintf(stderr, "KESTRA_CARD=\"%s\": needs a base 210..260, IRQ 2..15 and DMA 0..3; no card fitted.\n",
+                 std::getenv("KESTRA_CARD"));
     card.present = false;
 }
 
@@ -283,4 +299,28 @@ void sbcard_feed(const uint8_t* samples, size_t count, unsigned episode) {
 void sbcard_configure() {
     std::lock_guard<std::mutex> g(bus_mutex());
     power_on();
+}
+
+bool sbcard_setting_readable() {
+    bool present;
+    uint16_t base;
+    int irq, dma;
+    return setting_jumpers(present, base, irq, dma);
+}
+
+void sbcard_probe(unsigned base, unsigned irq, unsigned dma) {
+    bool present;
+    uint16_t card_base;
+    int card_irq, card_dma;
+    if (!setting_jumpers(present, card_base, card_irq, card_dma) || !present) return;  // no card: the driver says so
+    if (irq > 15)
+        std::fprintf(stderr, "BLASTER says I%u, the card can use IRQ 2 to 15 only: recording will not work.\n", irq);
+    else if (irq != (unsigned)card_irq)
+        std::fprintf(stderr, "BLASTER says I%u, the card is set to I%d: recording will not work.\n", irq, card_irq);
+    if (dma > 3)
+        std::fprintf(stderr, "BLASTER says D%u, the card can use DMA 0 to 3 only: recording will not work.\n", dma);
+    else if (dma != (unsigned)card_dma)
+        std::fprintf(stderr, "BLASTER says D%u, the card is set to D%d: recording will not work.\n", dma, card_dma);
+    if (base > 0x200 && base < 0x400 && base != card_base)
+        std::fprintf(stderr, "BLASTER says A%X, the card is at A%X: its mixer will not be set.\n", base, card_base);
 }

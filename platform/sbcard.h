@@ -16,3 +16,9 @@ void sbcard_feed(const uint8_t* samples, size_t count, unsigned episode);
 // Re-reads KESTRA_CARD ("A220 I7 D1" when unset, "none" = no card) and powers the card
 // on again: DSP idle, mixer at its power-on values.
 void sbcard_configure();
+
+// Start-up: false when KESTRA_CARD is set to something that cannot be read as jumpers.
+bool sbcard_setting_readable();
+// Start-up: one line on standard error for each of BLASTER's base, IRQ and DMA channel
+// (as the program reads them) that this card cannot use or is not set to.
+void sbcard_probe(unsigned base, unsigned irq, unsigned dma);

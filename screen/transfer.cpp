@@ -53,7 +53,7 @@ void short_tool(bool before) {
         samples_cut_before(main_buffer, D, p);
     else
         samples_cut_after(main_buffer, D, p);
-    wait_ticking(CUT_PRESS_MS, 1);
+    rest_fed(CUT_PRESS_MS);
     ispis_tools(tools_maska);
     redraw_wave();
     mouse_Show();
@@ -226,7 +226,7 @@ int tools_crop(int maska) {
     work_status = ws_apply(stop(ws_now() | WS_ENDED));
     ispis_tools(maska | TOOL1_PRESSED);
     block_crop(main_buffer, main_lenght, block_start, block_end);
-    wait_ticking(PRESS_MS, 1);
+    rest_fed(PRESS_MS);
     // The new recording starts at sample 0, over the cropped material.
     if (was & WS_RECORDING) work_status = ws_apply(record(ws_now() | WS_RECORDING));
     return tool_released(maska, TOOL1_PRESSED);
@@ -235,7 +235,7 @@ int tools_crop(int maska) {
 int tools_cut(int maska) {
     ispis_tools(maska | TOOL2_PRESSED);
     block_silence(main_buffer, main_lenght, block_start, block_end);
-    wait_ticking(PRESS_MS, 1);
+    rest_fed(PRESS_MS);
     return tool_released(maska, TOOL2_PRESSED);
 }
 

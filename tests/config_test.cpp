@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/config.h"
@@ -144,6 +146,45 @@ TEST(Config, NumberReaderGivesMinusOneForNoNumber) {
     EXPECT_EQ(parametar("B="), -1);
     EXPECT_EQ(parametar("C="), 12);
     EXPECT_EQ(parametar("D="), 123456789);  // nine characters at most
+}
+
+// A kestra.ini that is there but cannot be read is named with the reason, in one line of
+// its own; only a missing one gets the lines about the templates. A device or a pipe is
+// refused rather than read for ever.
+TEST(Config, AFileThatCannotBeReadIsNamedWithTheReason) {
+    struct unreadable_case {
+        const char* what;
+        std::function<int()> arrange;  // 0 when done
+        const char* message;
+    };
+    const unreadable_case CASES[] = {
+        {"a link to a device", [] { return symlink("/dev/zero", "kestra.ini"); },
+         "\n\n\nCannot read KESTRA.INI: kestra.ini is a character device, not a regular file.\n"},
+        {"a pipe", [] { return mkfifo("kestra.ini", 0666); }, "Cannot read KESTRA.INI: kestra.ini is a pipe, not a regular file.\n"},
+        {"a folder", [] { return mkdir("kestra.ini", 0777); }, "Cannot read KESTRA.INI: kestra.ini is a directory, not a regular file.\n"},
+        {"a link to itself", [] { return symlink("kestra.ini", "kestra.ini"); },
+         "Cannot read KESTRA.INI: kestra.ini: Too many levels of symbolic links\n"},
+    };
+    for (const unreadable_case& c : CASES) {
+        enter_fresh_dir("");
+        unlink("kestra.ini");
+        ASSERT_EQ(c.arrange(), 0) << c.what;
+        EXPECT_EXIT(read_all(), testing::ExitedWithCode(1),
+                    testing::AllOf(testing::HasSubstr(c.message), testing::Not(testing::HasSubstr("There is not"))))
+            << c.what;
+    }
+}
+
+// The writer ends a short value's line only at a line break the reader knows ("\n" or
+// "\r\n"): ended at a lone "\r", this line would grow and the 79-character piece that
+// begins with MasterVolume= would begin elsewhere.
+TEST(Config, WriterKeepsTheReadersPiecesWhereTheyWere) {
+    std::string text = "LineInVolume=\r" + std::string(65, '0') + "MasterVolume=4\n";
+    ASSERT_TRUE(change("LineInVolume=", 3, text));
+    EXPECT_EQ(text, "LineInVolume=3     " + std::string(60, '0') + "MasterVolume=4\n");
+    std::string crlf = "WaveVolume=5\r\nNext=1\n";
+    ASSERT_TRUE(change("WaveVolume=", 12, crlf));
+    EXPECT_EQ(crlf, "WaveVolume=12     \r\nNext=1\n");
 }
 
 }  // namespace

@@ -186,6 +186,20 @@ TEST_F(Messages, MessagePanelShowsTheFirstFortyCharactersOfEachLine) {
     }
 }
 
+TEST_F(Messages, MessagePanelDrawsTheSendColumnPressedWithStopAndTun) {
+    TXNEXT = 3;
+    TX = 7;
+    ispis_txtexta();
+    EXPECT_EQ(px(560, 350), COL_RED) << "row 3: the automatic message";
+    EXPECT_EQ(px(540, 346), COL_DARKGREY) << "drawn pressed";
+    EXPECT_EQ(px(560, 300), COL_LIGHTGREY) << "row 1: plain";
+    EXPECT_EQ(px(540, 296), COL_WHITE) << "raised";
+    EXPECT_EQ(px(600, 320), COL_LIGHTGREY) << "STOP in its normal look";
+    EXPECT_EQ(px(600, 423), COL_YELLOW) << "TUN pressed while the tune is sent";
+    TXNEXT = 0;
+    TX = 0;
+}
+
 // Keys as the keyboard buffer delivers them: only the character matters to the editor.
 const int ENTER = 0x1C0D, ESCAPE = 0x011B;
 

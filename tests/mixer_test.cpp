@@ -56,7 +56,6 @@ struct Mixer : ::testing::Test {
     void SetUp() override {
         machine_fresh();
         screen_support::once();  // a headless screen, shared with the screen's tests
-        transmit_memory();
         clear_to_color(screen, 0);
         RECORD_SOURCE = 1;
         levels(12, 3, 12, 3, 10, 3);

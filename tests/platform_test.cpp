@@ -12,6 +12,7 @@
 #include "platform/bus.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/support.h"
 
 namespace {
@@ -194,6 +195,48 @@ TEST(Files, AFailedReplaceLeavesTheOldFileAndSaysWhy) {
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_EQ(contents("kestra.ini"), "old");
     EXPECT_EQ(strays({"kestra.ini", "pipe.ini"}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each platform variable that is set must be readable; the first that is not is named
+// with its form. Only one variable is set per case.
+TEST(Settings, AValueThatCannotBeReadIsNamedWithItsForm) {
+    struct setting_case {
+        const char* name;
+        const char* value;
+        bool readable;
+    };
+    const setting_case CASES[] = {
+        {"KESTRA_CARD", "A220 I7 D1", true},  {"KESTRA_CARD", "a240 i5 d3", true}, {"KESTRA_CARD", "I5", true},
+        {"KESTRA_CARD", "none", true},        {"KESTRA_CARD", "garbage", false},   {"KESTRA_CARD", "", false},
+        {"KESTRA_CARD", "A220 I7 D1 X", false}, {"KESTRA_CARD", "A220 I16", false}, {"KESTRA_CARD", "A220 I7x", false},
+        {"KESTRA_CARD", "A270", false},
+        {"KESTRA_LOWMEM_KB", "0", true},      {"KESTRA_LOWMEM_KB", "960", true},   {"KESTRA_LOWMEM_KB", "961", false},
+        {"KESTRA_LOWMEM_KB", "abc", false},   {"KESTRA_LOWMEM_KB", "", false},     {"KESTRA_LOWMEM_KB", "-1", false},
+        {"KESTRA_LOWMEM_KB", "100k", false},
+        {"KESTRA_CAPTURE", "sim", true},      {"KESTRA_CAPTURE", "", false},
+        {"KESTRA_MIXER", "none", true},       {"KESTRA_MIXER", "", false},
+        {"KESTRA_LPT2", "log:/tmp/lpt2", true}, {"KESTRA_LPT2", "", false},
+    };
+    for (const setting_case& c : CASES) {
+        const char* was = std::getenv(c.name);
+        std::string kept = was ? was : "";
+        setenv(c.name, c.value, 1);
+        std::string said = settings_problem();
+        if (was)
+            setenv(c.name, kept.c_str(), 1);
+        else
+            unsetenv(c.name);
+        if (c.readable) {
+            EXPECT_EQ(said, "") << c.name << "=" << c.value;
+        } else {
+            EXPECT_EQ(said.rfind(std::string(c.name) + "=\"" + c.value + "\" cannot be read: it takes ", 0), 0u)
+                << c.name << "=" << c.value << ": " << said;
+        }
+    }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct Recording : ::testing::Test {
     void SetUp() override {
         machine_fresh(nullptr, "A220 I7 D1 T4", false);
         screen_support::once();  // a headless screen, shared with the screen's tests
-        transmit_memory();
+        screen_support::start_up_blocks();  // record() redraws the message panel
         clear_to_color(screen, 0);
         enter_fresh_dir("");
         std::mt19937 rng(5);

@@ -41,6 +41,16 @@ inline void once() {
     if (!datafile) std::abort();
 }
 
+// The sine table and the message text block, allocated as start-up does (the clean-up
+// frees them, in the death tests' children); the text blank.
+inline void start_up_blocks() {
+    static unsigned char* const sinus_table = (unsigned char*)std::malloc(TX_SINUS_SIZE);
+    static char* const text_block = (char*)std::malloc(640);
+    tx_sinus = sinus_table;
+    txtext = text_block;
+    std::memset(text_block, ' ', 640);
+}
+
 }  // namespace screen_support
 
 // A blank screen and the program's state after start-up: main buffer shown and silent,
@@ -64,7 +74,7 @@ protected:
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
         TX = 0;
-        transmit_memory();
+        screen_support::start_up_blocks();
         Maktivan = 0;
         point(320, 250);
         mouse_b = 0;

@@ -8,13 +8,11 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/config.h"
-#include "transmit/tx.h"
 
 std::string ini_with(const std::vector<std::pair<std::string, std::string>>& changes) {
     std::ifstream in(KESTRA_SOURCE_DIR "/KESTRA.INE");
@@ -60,17 +58,6 @@ void enter_fresh_dir(const std::string& ini) {
 void load_template_settings() {
     enter_fresh_dir(ini_with({}));
     ucitaj_ini();
-}
-
-const size_t TXTEXT_BYTES = 640;  // eight lines of 80 characters, as start-up allocates
-
-void transmit_memory() {
-    static char* text = (char*)std::malloc(TXTEXT_BYTES);
-    static unsigned char* sinus = (unsigned char*)std::calloc(TX_SINUS_SIZE, 1);
-    if (!text || !sinus) std::abort();
-    std::memset(text, ' ', TXTEXT_BYTES);
-    txtext = text;
-    tx_sinus = sinus;
 }
 
 std::string case_name(const std::string& what) {

@@ -12,10 +12,6 @@ std::string ini_with(const std::vector<std::pair<std::string, std::string>>& cha
 void enter_fresh_dir(const std::string& ini);
 // Reads the defaults of the template into the settings (as a valid start would).
 void load_template_settings();
-// The message texts and the sine table as start-up allocates them: blocks from malloc
-// kept for the whole run, so that a clean-up (in a death test) may free them as the
-// program's does, and a fixture that pointed them elsewhere leaves no trace. Texts blank.
-void transmit_memory();
 // A test name from a case's description: letters and digits, the rest as "_".
 std::string case_name(const std::string& what);
 // Runs `act` with files limited to `bytes` (a stand-in for a full disk: writes beyond it

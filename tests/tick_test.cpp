@@ -18,6 +18,7 @@
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "tests/headless_allegro.h"
+#include "tests/screen_support.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
 
@@ -64,7 +65,7 @@ protected:
         reset_run_state();
         start_periods();
         TXNEXT = 0;
-        transmit_memory();
+        screen_support::start_up_blocks();
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();
@@ -77,6 +78,15 @@ protected:
         fixed_clock = 0;
         free_buffere();
     }
+    // PLAY of `length` samples of silence, in stream buffers of 1024.
+    void play_silence(uint32_t length) {
+        PLAYBUF = 1024;
+        samples.assign(length, SILENCE);
+        main_buffer = samples.data();
+        main_lenght = length;
+        work_status = play(work_status | WS_PLAYING);
+    }
+    std::vector<unsigned char> samples;
     // The clock jumps to h:m:s and one tick runs.
     void tick_at(int h, int m, int s, int maska = 1) {
         fixed_clock = at(h, m, s);
@@ -386,12 +396,8 @@ bool readout_shows(uint32_t value) {
 // The audible position lags two stream buffers of output behind the read position:
 // 2 * PLAYBUF / |speed| samples, or 2 * PLAYBUF at normal speed.
 TEST_F(Tick, PlayReadoutLagsAndTheBarCutsTheCentreLine) {
-    PLAYBUF = 1024;
-    std::vector<unsigned char> samples(8192, SILENCE);
-    main_buffer = samples.data();
-    main_lenght = 8192;
     speed = 0;
-    work_status = play(work_status | WS_PLAYING);
+    play_silence(8192);
     rectfill(screen, 150, 190, 639, 210, MARK);
     hline(screen, 150, 115, 639, MARK);
     kuca(1);  // read position 1024: heard 1024 - 2048, i.e. 7168
@@ -428,11 +434,7 @@ TEST_F(Tick, PlayReadoutLagsAndTheBarCutsTheCentreLine) {
 }
 
 TEST_F(Tick, ABarBackAtZeroLeavesBackgroundAndAWholeCentreLine) {
-    PLAYBUF = 1024;
-    std::vector<unsigned char> samples(4096, SILENCE);
-    main_buffer = samples.data();
-    main_lenght = 4096;
-    work_status = play(work_status | WS_PLAYING);
+    play_silence(4096);
     hline(screen, 150, 115, 639, MARK);
     kuca(1);  // read position 1024, heard 3072
     EXPECT_EQ(strip_row(), expected_strip(485 * 3072 / 4096, COL_DARKGREEN));
@@ -476,6 +478,26 @@ TEST_F(Tick, IdleDriverEndsARecordingLeftSet) {
     kuca(1);
     EXPECT_EQ(work_status & (WS_RECORDING | WS_ENDED), 0);
     EXPECT_EQ(oldposition, 0);
+}
+
+// A fixed wait keeps a running playback fed, buffer after buffer, and is no tick: the
+// boundary that falls due meanwhile, the clock and the play position wait for the next one.
+TEST_F(Tick, RestFedRefillsTheStreamsAndNothingElse) {
+    PERIOD = 1;
+    AUTORECORD = 1;
+    speed = 0;
+    play_silence(8192);  // the period reference: 12:30:30
+    fixed_clock = at(12, 31, 0);
+    rectfill(screen, 150, 190, 639, 210, MARK);
+    rest_fed(20);
+    EXPECT_GE(buf_pos1, 2048u);  // every buffer the library offered, not only the first
+    EXPECT_STREQ(STARTPERIOD, "030");
+    EXPECT_STREQ(time1, "12:30:30");
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_EQ(getpixel(screen, 200, 195), MARK);
+    EXPECT_EQ(work_status & WS_PLAYING, WS_PLAYING);
+    kuca(1);  // playing at a boundary with AutoRecord on: "r" is queued
+    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
 }
 
 // The refills act only on streams that exist.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/tick.h"
 #include "dialogs/menu.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
@@ -119,7 +120,7 @@ void generate_texts() {
     trimmed(t3, rst);
     std::memset(txtext, ' ', LINE_LEN * LINES);
     for (int i = 0; i < 6; i++) gentext(txtext + LINE_LEN * i, TEMPLATES[i], t1, t2, t3);
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_txunosa();
     ispis_txtexta();
 }
@@ -174,5 +175,7 @@ void ispis_txtexta() {
         rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
         textprintf_ex(screen, font, 207, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
     }
-    // SEND column, STOP, TUN: drawn by the transmit control's own rules.
+    ispis_sendcol(1);  // the auto and TX looks pressed
+    ispis_stop(0);
+    ispis_tun();
 }

@@ -154,7 +154,7 @@ long hold_speed(long v, bool left) {
         v = speed_step(v, left);
         ispis_txspeed(v, left ? 1 : 2);
         TXSPEED = v;
-        wait_ticking(REPEAT_MS, 1);
+        rest_fed(REPEAT_MS);
     } while (mouse_b & 1);
     set_tx();
     ispis_txspeed(v, 0);
@@ -189,7 +189,7 @@ long hold_tone(long t, bool left) {
         }
         TXTONE = t;
         ispis_txtone(t, left ? 1 : 2);
-        wait_ticking(REPEAT_MS, 1);
+        rest_fed(REPEAT_MS);
     } while (mouse_b & 1);
     return tone_release(t);
 }
@@ -245,7 +245,7 @@ void stopsend() {
     ispis_stop(1);
     TX = TXpos = TXsign = TXin = TXlen = 0;  // before the column: it shows only TXNEXT now
     ispis_sendcol(0);
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_stop(0);
     ispis_tun();
     PTT(0);
@@ -319,7 +319,7 @@ long ptt_switch(long pttactive) {
     pttactive = 1 - pttactive;
     ispis_ptt(2 * (int)pttactive + 1);
     const char* failure = pttactive ? ptt_open() : nullptr;
-    rest(PRESS_MS);
+    rest_fed(PRESS_MS);
     ispis_ptt(2 * (int)pttactive);
     if (failure) help_line(failure);
     return pttactive;

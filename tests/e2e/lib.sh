@@ -6,9 +6,12 @@ set -euo pipefail
 KESTRA_SRC=${KESTRA_SRC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 KESTRA_BIN=${KESTRA_BIN:-$KESTRA_SRC/build/kestra}
 KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
+KESTRA_REPEATS=${KESTRA_REPEATS:-$KESTRA_SRC/build/tests/kestra_repeats}
 
 RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
 XVFB_PID=
+PULSE_PID=
+PAREC_PID=
 KESTRA_PID=
 WID=
 STATUS=
@@ -22,6 +25,8 @@ fail() {
 cleanup() {
     [ -n "$KESTRA_PID" ] && kill -9 "$KESTRA_PID" 2>/dev/null || true
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    [ -n "$PAREC_PID" ] && kill "$PAREC_PID" 2>/dev/null || true
+    [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null || true
     if [ -z "${KEEP_RUN:-}" ]; then rm -rf "$RUN"; else echo "run folder kept: $RUN" >&2; fi
 }
 trap cleanup EXIT
@@ -35,6 +40,40 @@ printf 'x' > "$RUN/stdin"  # the key that answers "Press any key"
 cat > "$RUN/alsa.conf" <<CONF
 pcm.!default { type file slave.pcm "null" file "$RUN/sound.raw" format "raw" }
 CONF
+
+# start_sound_server: sound output to a private PulseAudio server with a null sink "radio"
+# that consumes at the real rate, for tests where timing matters (underruns, stalls, the
+# time from PTT to the first tone). It runs as the calling user, root included, with its
+# own HOME and runtime folder in the run folder, no shared memory and no idle exit.
+start_sound_server() {
+    local dir="$RUN/pulse" i
+    mkdir -p "$dir"
+    cat >"$dir/server.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=radio rate=44100 channels=2
+PA
+    HOME="$dir" XDG_RUNTIME_DIR="$dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --disable-shm=yes --log-level=error -F "$dir/server.pa" >"$dir/log" 2>&1 &
+    PULSE_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        [ -S "$dir/native" ] && break
+        kill -0 "$PULSE_PID" 2>/dev/null || fail "the sound server did not start: $(cat "$dir/log")"
+        sleep 0.1
+    done
+    [ -S "$dir/native" ] || fail "the sound server opened no socket"
+    export PULSE_SERVER="unix:$dir/native"
+    cat >"$RUN/alsa.conf" <<CONF
+pcm.!default { type pulse server "$PULSE_SERVER" }
+ctl.!default { type pulse server "$PULSE_SERVER" }
+CONF
+}
+
+# record_output FILE: what the program plays, from the sound server's sink as it leaves
+# (44100 Hz, 16-bit signed little-endian, stereo); the byte count is a time line.
+record_output() {
+    parec -d radio.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw >"$1" &
+    PAREC_PID=$!
+}
 
 # ini_set KEY VALUE: replaces the value of a key in kestra.ini (the key as the file spells it).
 ini_set() { sed -i "s/^$1=.*/$1=$2/" "$RUN/kestra.ini"; }
@@ -220,3 +259,22 @@ recording() {
 
 # at SECONDS: sleeps until that many seconds after the shell's SECONDS was last set to 0.
 at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }
+
+# wait_out TEXT [SECONDS]: waits until the program's standard output holds TEXT.
+wait_out() {
+    local limit=${2:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        grep -qF -- "$1" "$RUN/out" 2>/dev/null && return 0
+        kill -0 "$KESTRA_PID" 2>/dev/null || fail "the program ended before printing: $1"
+        sleep 0.1
+    done
+    fail "no \"$1\" within $limit s"
+}
+
+# hold_key_prompt: standard input becomes a pipe that stays open and empty, so that the
+# program waits at "Press any key" until the test writes a key to descriptor 7.
+hold_key_prompt() {
+    rm -f "$RUN/stdin"
+    mkfifo "$RUN/stdin"
+    exec 7<>"$RUN/stdin"
+}

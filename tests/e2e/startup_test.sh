@@ -32,11 +32,11 @@ for line in "There is not KESTRA.INI file." "If you are from Europe copy KESTRA.
     expect_out "$line"
 done
 
-# Too little conventional memory: the largest block in paragraphs, status 0.
+# Too little conventional memory: the largest block in paragraphs, status 1.
 fresh_ini
 start_kestra KESTRA_LOWMEM_KB=100
 wait_exit
-[ "$STATUS" = 0 ] || fail "no dos memory: status $STATUS"
+[ "$STATUS" = 1 ] || fail "no dos memory: status $STATUS"
 expect_out "Unable to allocate dos memory - max size is 6400"
 [ ! -s "$RUN/ports.log" ] || fail "no dos memory: mixer ports were written"
 
