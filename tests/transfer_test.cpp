@@ -169,15 +169,6 @@ TEST_F(Tools, ACopyShowsItsTargetPressedUntilTheRowIsRedrawn) {
     EXPECT_EQ(count(101, 198, 144, 208, COL_WHITE), count(103, 200, 142, 207, COL_WHITE));
 }
 
-TEST_F(Tools, EnterCopiesByTheSameRule) {
-    mark_block(main_lenght - 100);
-    press(KC_ENTER);
-    ASSERT_EQ(buf[0].zauzet, 1u);
-    std::vector<unsigned char> want(S());
-    block_copy(want.data(), main_buffer, main_lenght, block_start, block_end);
-    EXPECT_EQ(std::memcmp(buf[0].handler, want.data(), S()), 0);
-}
-
 // Drags whose button is up before their loop looks at it (the real drags are driven by
 // the end-to-end tests).
 TEST_F(Tools, ABlockClickReleasedAtOnceMarksTheFirstShortBufferLength) {

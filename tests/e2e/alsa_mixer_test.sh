@@ -48,14 +48,7 @@ session() {
     wait_window
     expect_master "$(level 11)" "$1: while running"
     key v
-    xdotool mousemove --window "$WID" 470 188
-    sleep 0.15
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$WID" 446 188
-    sleep 0.6
-    xdotool mouseup 1
-    sleep 0.3
+    drag 1 470 188 446 188
     expect_master "$(level 3)" "$1: the window's slider"
     key Escape
 }
@@ -84,13 +77,7 @@ done
 
 # A second signal: the clean-up is skipped, the levels still come back.
 session "two signals"
-kill -STOP "$KESTRA_PID"
-kill -TERM "$KESTRA_PID"
-kill -QUIT "$KESTRA_PID"
-kill -CONT "$KESTRA_PID"
-wait_exit
-[ "$STATUS" = 1 ] || fail "two signals: status $STATUS"
-expect_out "KESTRA stopped at once by a second signal."
+two_signals
 expect_master "$OPERATOR" "after two signals"
 
 # A fatal error: BLASTER names a DMA channel no card has, and REC cannot start.

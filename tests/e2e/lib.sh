@@ -278,3 +278,15 @@ hold_key_prompt() {
     mkfifo "$RUN/stdin"
     exec 7<>"$RUN/stdin"
 }
+
+# two_signals: SIGTERM and SIGQUIT arrive together, so that the second finds the first
+# still pending; the program must end at once, status 1.
+two_signals() {
+    kill -STOP "$KESTRA_PID"
+    kill -TERM "$KESTRA_PID"
+    kill -QUIT "$KESTRA_PID"
+    kill -CONT "$KESTRA_PID"
+    wait_exit
+    [ "$STATUS" = 1 ] || fail "two signals: status $STATUS"
+    expect_out "KESTRA stopped at once by a second signal."
+}

@@ -14,14 +14,7 @@ expect_pixel "$RUN/open.png" 498 188 4 "Master knob at volume 12"
 [ "$(count_colour "$RUN/open.png" 410 175 100 8 10)" -gt 20 ] || fail "no slider label"
 
 # Press on the Master track, drag to x = 446: volume 3 on both sides.
-xdotool mousemove --window "$WID" 470 188
-sleep 0.15
-xdotool mousedown 1
-sleep 0.2
-xdotool mousemove --window "$WID" 446 188
-sleep 0.6
-xdotool mouseup 1
-sleep 0.3
+drag 1 470 188 446 188
 shot "$RUN/drag.png"
 expect_pixel "$RUN/drag.png" 441 188 4 "knob at volume 3"
 expect_pixel "$RUN/drag.png" 498 188 0 "knob gone from volume 12"

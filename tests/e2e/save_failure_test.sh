@@ -7,14 +7,7 @@
 # open_mixer_and_save: Master dragged to volume 3, then SAVE pressed.
 open_mixer_and_save() {
     key v
-    xdotool mousemove --window "$WID" 470 188
-    sleep 0.15
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$WID" 446 188
-    sleep 0.6
-    xdotool mouseup 1
-    sleep 0.3
+    drag 1 470 188 446 188
     click 450 260
 }
 

@@ -52,11 +52,5 @@ tail -n 40 "$RUN/ports.log" | grep -A1 "^out 224 22$" | tail -n 1 | grep -q "^ou
 # A second signal while the first is pending ends the program at once, status 1.
 start_kestra
 wait_window
-kill -STOP "$KESTRA_PID"
-kill -TERM "$KESTRA_PID"
-kill -QUIT "$KESTRA_PID"
-kill -CONT "$KESTRA_PID"
-wait_exit
-[ "$STATUS" = 1 ] || fail "two signals: status $STATUS"
-expect_out "KESTRA stopped at once by a second signal."
+two_signals
 echo "signals: all cases passed"
