@@ -122,6 +122,7 @@ const char* kind_of(mode_t mode) {
 // writer.
 FILE* open_ini(std::string& reason, bool& missing) {
     std::string name = dos_path(INI_NAME);
+    reason.clear();
     int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     missing = fd < 0 && errno == ENOENT;
     if (fd < 0) {
@@ -129,13 +130,19 @@ FILE* open_ini(std::string& reason, bool& missing) {
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0)
+        reason = "Cannot read KESTRA.INI: " + name + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
         reason = "Cannot read KESTRA.INI: " + name + " is " + kind_of(st.st_mode) + ", not a regular file.";
+    if (!reason.empty()) {
         close(fd);
         return nullptr;
     }
     FILE* f = fdopen(fd, "r");
-    if (!f) close(fd);
+    if (!f) {
+        reason = "Cannot read KESTRA.INI: " + name + ": " + std::strerror(errno);
+        close(fd);
+    }
     return f;
 }
 

@@ -80,6 +80,13 @@ session "two signals"
 two_signals
 expect_master "$OPERATOR" "after two signals"
 
+# A crash: the handler puts the levels back before the signal ends the program.
+session "a crash"
+kill -SEGV "$KESTRA_PID"
+wait_exit
+[ "$STATUS" = 139 ] || fail "SIGSEGV: status $STATUS"
+expect_master "$OPERATOR" "after a crash"
+
 # A fatal error: BLASTER names a DMA channel no card has, and REC cannot start.
 session "a fatal error" BLASTER="A220 I7 D4 T4"
 key r
