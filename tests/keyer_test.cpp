@@ -21,8 +21,12 @@ class Keyer : public testing::Test {
 protected:
     unsigned char table[TX_SINUS_SIZE];
     char text[640];
+    unsigned char* saved_sinus = nullptr;  // what other fixtures set up, given back after
+    char* saved_text = nullptr;
 
     void SetUp() override {
+        saved_sinus = tx_sinus;
+        saved_text = txtext;
         tx_sinus = table;
         txtext = text;
         std::memset(text, ' ', sizeof text);
@@ -33,8 +37,8 @@ protected:
         PLAYBUF = 1024;
     }
     void TearDown() override {
-        tx_sinus = nullptr;
-        txtext = nullptr;
+        tx_sinus = saved_sinus;
+        txtext = saved_text;
         TX = 0;
     }
     // Line 0 holds `message`; TX keys its first `len` characters.

@@ -8,6 +8,7 @@
 #include "screen/grafika.h"
 #include "tests/screen_support.h"
 #include "transmit/messages.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 namespace {
@@ -263,6 +264,32 @@ TEST_F(Messages, FieldEditsRebuildTheTexts) {
         EXPECT_TRUE(large_text_at(13, f.y, "OK1AB   ", COL_WHITE));
         EXPECT_EQ(line(1), padded(f.tx2));
         EXPECT_TRUE(text_at(207, 325, padded(f.tx2).substr(0, 40), COL_WHITE));
+    }
+}
+
+// Wherever a marker lands past position 39 (a template, a field inserted late, a hand
+// edit), the keyer finds none among 1..39 and keys the 40 characters shown.
+TEST_F(Messages, AMarkerPastPosition39IsKeyedAsTheFortyCharactersShown) {
+    std::strcpy(MYCALL, "ABCDEFGH");
+    struct marker_case { const char* what; const char* tmpl; std::string typed; size_t at; };
+    const marker_case cases[] = {
+        {"five full calls", "%M%M%M%M%M", "", 40},
+        {"a call inserted at 37", "%M%M%M%MABCDE%M", "", 45},
+        {"a hand edit to position 38", "", std::string(39, 'A'), 40},
+    };
+    for (const marker_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(TX1, c.tmpl);
+        generate_texts();
+        if (!c.typed.empty()) {
+            type(c.typed, ENTER);
+            edit_txtext(0);
+        }
+        EXPECT_EQ(line(0).rfind('<'), c.at);
+        send(0);
+        EXPECT_EQ(TXlen, 0);
+        stop_tx_stream();
+        TX = 0;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/pttline.h"
 #include "platform/serial.h"
 #include "tests/screen_support.h"
+#include "transmit/messages.h"
 #include "transmit/send.h"
 #include "transmit/tx.h"
 
@@ -26,16 +27,11 @@ const uint16_t COM1_MCR = 0x3FC;
 
 class Send : public ScreenTest {
 protected:
-    unsigned char table[TX_SINUS_SIZE];
-    char text[640];
     std::string log;
 
     void SetUp() override {
         ScreenTest::SetUp();
-        tx_sinus = table;
-        txtext = text;
-        std::memset(text, ' ', sizeof text);
-        std::memcpy(text, "CQ DE VARGO <", 13);
+        std::memcpy(txtext, "CQ DE VARGO <", 13);
         char pattern[] = "/tmp/kestra-send.XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
         log = std::string(pattern) + "/com1.log";
@@ -55,8 +51,6 @@ protected:
         unsetenv("KESTRA_COM1");
         std::remove(log.c_str());
         std::remove(log.substr(0, log.rfind('/')).c_str());
-        tx_sinus = nullptr;
-        txtext = nullptr;
         TX = TXNEXT = 0;
         PTTActive = 0;
         TXPort = 0;
@@ -129,8 +123,8 @@ TEST_F(Send, MarkerIsTheLastOneInPositionsOneTo39) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(text + 80, ' ', 80);
-        std::memcpy(text + 80, c.line.data(), c.line.size());
+        std::memset(txtext + 80, ' ', 80);
+        std::memcpy(txtext + 80, c.line.data(), c.line.size());
         send(1);
         EXPECT_EQ(TXlen, c.txlen);
     }
@@ -236,6 +230,17 @@ TEST_F(Send, SendColumnLooks) {
     ispis_sendcol(0);
     EXPECT_EQ(px(540, 321), COL_WHITE) << "auto raised";
     EXPECT_EQ(px(540, 371), COL_WHITE) << "TX raised";
+}
+
+TEST_F(Send, MessagePanelShowsTheColumnPressedWithStopAndTun) {
+    TXNEXT = 3;
+    TX = TX_TUNE;
+    ispis_txtexta();
+    EXPECT_EQ(px(542, 350), COL_RED) << "row 3 automatic";
+    EXPECT_EQ(px(540, 346), COL_DARKGREY) << "and pressed";
+    EXPECT_EQ(px(542, 300), COL_LIGHTGREY) << "row 1 plain";
+    EXPECT_EQ(px(600, 320), COL_LIGHTGREY) << "STOP";
+    EXPECT_TRUE(text_at(594, 426, "TUN", COL_BG)) << "TUN pressed while the tune is sent";
 }
 
 TEST_F(Send, StopTunAndPttButtons) {

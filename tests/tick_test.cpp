@@ -64,11 +64,10 @@ protected:
         reset_run_state();
         start_periods();
         TXNEXT = 0;
-        static unsigned char sinus_table[TX_SINUS_SIZE];  // as start-up allocates them
-        static char text_block[640];
-        tx_sinus = sinus_table;
-        txtext = text_block;
-        std::memset(text_block, ' ', sizeof text_block);
+        // As start-up allocates them (the clean-up path frees them).
+        if (!tx_sinus) tx_sinus = (unsigned char*)std::malloc(TX_SINUS_SIZE);
+        if (!txtext) txtext = (char*)std::malloc(640);
+        std::memset(txtext, ' ', 640);
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();

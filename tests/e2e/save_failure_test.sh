@@ -46,8 +46,12 @@ exec unshare -m sh -c 'mount --bind "$work" "$work" && mount -o remount,bind,ro 
 SH
 chmod 755 "$RUN/read-only"
 KESTRA_BIN=$RUN/read-only
+blocks() { grep -c "^out 22C 24$" "$RUN/ports.log" || true; }  # DSP blocks started
+sed -i 's/^Period=.*/Period=0/' "$work/kestra.ini"
+cp "$work/kestra.ini" "$RUN/kestra.before"
 start_kestra
 wait_window
+key r  # a recording runs through the failed SAVE
 open_mixer_and_save
 shot "$RUN/failed.png"
 [ "$(count_colour "$RUN/failed.png" 402 255 185 11 7)" -gt 20 ] || fail "no message in the mixer window"
@@ -58,6 +62,9 @@ shot "$RUN/after.png"
 [ "$(count_colour "$RUN/after.png" 402 255 185 11 7)" = 0 ] || fail "the message stayed"
 expect_pixel "$RUN/after.png" 415 262 4 "SAVE released again"
 cmp -s "$work/kestra.ini" "$RUN/kestra.before" || fail "kestra.ini changed"
+n=$(blocks)
+sleep 1
+[ "$(blocks)" -gt "$n" ] || fail "the recording stopped with the failed SAVE"
 key Escape
 kill -0 "$KESTRA_PID" || fail "the program ended after the failed SAVE"
 key alt+x

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every way out of the program, taken while transmitting, leaves the PTT line released:
-# QUIT answered "y", Alt+X, a fatal error, the stop signals and the crash signals. An LPT
-# port's data lines go to 0xFF with the transmitter and back to 0x00.
+# QUIT answered "y", Alt+X, a fatal error, the stop signals and the crash signals. An
+# LPT port's data lines go to 0xFF with the transmitter and back to 0x00.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
@@ -60,7 +60,7 @@ grep -q "Cannot init card" "$RUN/out" || fail "fatal error: no message"
 com_released "a fatal error"
 EXTRA=()
 
-for sig in INT TERM HUP; do
+for sig in INT TERM HUP QUIT; do
     transmit 1 3
     kill -s "$sig" "$KESTRA_PID"
     wait_exit
