@@ -18,6 +18,7 @@
 #include "core/config.h"
 #include "dialogs/menu.h"
 #include "dialogs/wav.h"
+#include "platform/files.h"
 #include "tests/headless_allegro.h"
 
 namespace {
@@ -51,6 +52,18 @@ void BM_KestraSave(benchmark::State& state) {
     std::string path = setup() + "/K.WAV";
     for (auto _ : state)
         if (!wav_save(path.c_str(), K)) state.SkipWithError("save failed");
+    rate(state);
+}
+
+// The shared safe writer alone with the same bytes in one piece: what Save costs beyond
+// its header, its pieces and its progress bar.
+void BM_SafeWriterOnly(benchmark::State& state) {
+    std::string path = setup() + "/W.WAV";
+    for (auto _ : state) {
+        new_file out;
+        if (!file_begin(out, path.c_str()) || !file_write(out, buf[K].handler, buf[K].duzina) || !file_commit(out))
+            state.SkipWithError("write failed");
+    }
     rate(state);
 }
 
@@ -108,6 +121,7 @@ void BM_SndfileRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KestraSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SafeWriterOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SndfileWrite)->ArgName("fsync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KestraLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SndfileRead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -163,6 +163,14 @@ key() {
     sleep 0.3
 }
 
+# type_line TEXT: types TEXT one key at a time (xdotool key names: letters, digits), then
+# Enter, as into an entry field.
+type_line() {
+    local i
+    for ((i = 0; i < ${#1}; i++)); do key "${1:i:1}"; done
+    key Return
+}
+
 # click X Y [BUTTON]: moves the pointer to window coordinates and clicks, holding the
 # button for a tenth of a second as a hand does.
 click() {

@@ -14,12 +14,6 @@ start_kestra
 wait_window
 hover 320 250
 
-# type_entry TEXT: one key per character, then Enter.
-type_entry() {
-    local i
-    for ((i = 0; i < ${#1}; i++)); do key "${1:i:1}"; done
-    key Return
-}
 size() { stat -c %s "$RUN/sound.raw" 2>/dev/null || echo 0; }
 # The dialog's box of Buf#2 spans (219, 32)-(339, 63); its frame is white.
 box_open() { [ "$(pixel "$1" 219 32)" = "$(colour 1)" ] && [ "$(pixel "$1" 339 63)" = "$(colour 1)" ]; }
@@ -29,7 +23,7 @@ key F2
 key alt+l
 shot "$RUN/load_box.png"
 box_open "$RUN/load_box.png" || fail "Alt+L did not open the Load box"
-type_entry TONE1
+type_line TONE1
 sleep 1
 hover 320 250
 shot "$RUN/loaded.png"
@@ -49,7 +43,7 @@ echo "played: ${played} Hz"
 
 # Save it again: the samples of the file (the last held once more, as Load leaves it).
 key alt+s
-type_entry again
+type_line again
 sleep 1
 [ -f "$RUN/WAV/AGAIN.WAV" ] || fail "Alt+S with AGAIN wrote no WAV/AGAIN.WAV"
 [ "$(soxi -r "$RUN/WAV/AGAIN.WAV")" = 11025 ] || fail "saved rate $(soxi -r "$RUN/WAV/AGAIN.WAV")"
@@ -78,7 +72,7 @@ key alt+l
 shot "$RUN/empty_load.png"
 expect_pixel "$RUN/empty_load.png" 269 32 1 "Load box on an empty buffer"
 # A missing file: "File not" / "found !!" stand in the box for two seconds.
-type_entry NOSUCH
+type_line NOSUCH
 shot "$RUN/missing.png"
 [ "$(count_colour "$RUN/missing.png" 285 40 64 18 1)" -gt 60 ] || fail "no message for a missing file"
 sleep 2.5

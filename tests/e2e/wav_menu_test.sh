@@ -13,36 +13,20 @@ start_kestra
 wait_window
 hover 320 250
 
-type_entry() {
-    local i
-    for ((i = 0; i < ${#1}; i++)); do key "${1:i:1}"; done
-    key Return
-}
 # press_icon N: holds the left button down on Buf#N's icon button.
-press_icon() {
-    xdotool mousemove --window "$WID" $((234 + 50 * $1)) 27
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.3
-}
+press_icon() { hold 1 $((234 + 50 * $1)) 27; }
 # menu_choose N X Y: pressed on Buf#N's icon button, dragged to (X, Y), released there.
-menu_choose() {
-    press_icon "$1"
-    xdotool mousemove --window "$WID" "$2" "$3"
-    sleep 0.4
-    xdotool mouseup 1
-    sleep 0.4
-}
+menu_choose() { drag 1 $((234 + 50 * $1)) 27 "$2" "$3"; }
 samples() { sox "$1" -t raw - | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d'; }
 
 key F1
 key alt+l
-type_entry TONE1
+type_line TONE1
 sleep 1
 
 # Buf#1's menu spans x 229..289; Save is its second row (y 43..51).
 menu_choose 1 250 47
-type_entry MENU1
+type_line MENU1
 sleep 1
 [ -f "$RUN/WAV/MENU1.WAV" ] || fail "Save from the menu wrote no WAV/MENU1.WAV"
 samples "$RUN/WAV/TONE1.WAV" >"$RUN/tone1.txt"
@@ -51,10 +35,10 @@ cmp -s "$RUN/tone1.txt" "$RUN/menu1.txt" || fail "the menu's Save wrote other sa
 
 # Volume (fourth row, y 63..71) at 50 %: every excursion from 128 halved, towards zero.
 menu_choose 1 250 67
-type_entry 50
+type_line 50
 sleep 1
 key alt+s
-type_entry HALF
+type_line HALF
 sleep 1
 awk '{ v = ($1 - 128) * 0.5; printf "%d\n", (v < 0 ? -int(-v) : int(v)) + 128 }' "$RUN/tone1.txt" >"$RUN/want.txt"
 samples "$RUN/WAV/HALF.WAV" | head -n "$(wc -l <"$RUN/want.txt")" >"$RUN/half.txt"
