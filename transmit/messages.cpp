@@ -35,6 +35,9 @@ const int SHOWN = 39;        // positions 0..39 are shown; the marker is looked 
 const int EDIT_LEN = 39;     // characters a hand edit covers
 const int PRESS_MS = 100;
 const char END_MARK = '<';
+const int LARGE_FONT = 2, SMALL_FONT = 1;  // the line editor's font2
+const int ROW = 25;                        // message rows apart, pixels
+const int TEXT_X = 207;                    // message text and editor x
 
 const char* const TEMPLATES[] = {TX1, TX2, TX3, TX4, TX5, TX6};
 
@@ -74,7 +77,7 @@ void draw_generate(int pressed) {
 }
 
 void change_field(const field& f) {
-    const char* text = input(f.value, FIELD_LEN, 2, FIELD_X, f.input_y);
+    const char* text = input(f.value, FIELD_LEN, LARGE_FONT, FIELD_X, f.input_y);
     if (text) std::memcpy(f.value, text, FIELD_LEN);
     ispis_txunosa();
     generate_texts();
@@ -138,7 +141,7 @@ void change_report() { change_field(FIELDS[2]); }
 // after one blank, unless that character is a marker already.
 void edit_txtext(int txnr) {
     char* line = txtext + LINE_LEN * txnr;
-    const char* text = input(line, EDIT_LEN, 1, 207, 302 + 25 * txnr);
+    const char* text = input(line, EDIT_LEN, SMALL_FONT, TEXT_X, 302 + ROW * txnr);
     if (text) std::memcpy(line, text, EDIT_LEN);
     int p = SHOWN;
     while (p > 0 && line[p] == ' ') p--;
@@ -170,10 +173,10 @@ void ispis_txtexta() {
     mouse_Hide();
     box(150, 280, 639, 455);
     for (int i = 0; i < 6; i++) {
-        int y = 25 * i;
+        int y = ROW * i;
         textprintf_ex(screen, font, 160, 300 + y, COL_WHITE, -1, "TX#%01d:", i + 1);
         rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
-        textprintf_ex(screen, font, 207, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
+        textprintf_ex(screen, font, TEXT_X, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
     }
     ispis_sendcol(1);  // the auto and TX looks pressed
     ispis_stop(0);
