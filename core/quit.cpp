@@ -87,8 +87,11 @@ void ispis_quit() {
     textout_ex(screen, font, "QUIT", 596, 263, COL_WHITE, -1);
 }
 
+// The transmit audio stops for the prompt, and the transmitter with it: otherwise a "no"
+// would leave PTT keyed with nothing to send until the next STOP.
 void quit() {
     stop_tx_stream();
+    PTT(0);
     stop_playback();
     mouse_Hide();
     button(COL_YELLOW, 587, 261, 636, 271, 1);

@@ -12,8 +12,10 @@
 #include "audio/sample.h"
 #include "core/config.h"
 #include "core/loop.h"
+#include "core/quit.h"
 #include "core/tick.h"
 #include "platform/bus.h"
+#include "platform/keys.h"
 #include "platform/pttline.h"
 #include "platform/serial.h"
 #include "tests/screen_support.h"
@@ -168,6 +170,16 @@ TEST_F(Send, StopEndsTheStreamThenReleasesPtt) {
     EXPECT_EQ(logged().back(), "DTR=0 RTS=0");
     EXPECT_EQ(px(591, 297), COL_LIGHTGREY) << "STOP drawn normal again";
     EXPECT_TRUE(text_at(602, 353, "O", COL_WHITE));
+}
+
+TEST_F(Send, QuitPromptReleasesThePttItStopsTheAudioOf) {
+    send(0);
+    ASSERT_TRUE(keyed());
+    key_queue(0x316E);  // "n": the program goes on
+    quit();
+    EXPECT_EQ(izlaz, 0);
+    EXPECT_EQ(tx_signal, nullptr);
+    EXPECT_FALSE(keyed());
 }
 
 struct txnext_step {

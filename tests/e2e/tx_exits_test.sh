@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way out of the program, taken while transmitting, leaves the PTT line released:
 # QUIT answered "y", Alt+X, a fatal error, the stop signals and the crash signals. An
-# LPT port's data lines go to 0xFF with the transmitter and back to 0x00.
+# LPT port's data lines go to 0xFF with the transmitter and back to 0x00; a port that
+# cannot be opened is named at start-up.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
@@ -76,4 +77,12 @@ for sig in SEGV BUS FPE ABRT; do
     [ "$STATUS" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: exit status $STATUS"
     com_released "SIG$sig"
 done
+# A port that cannot be opened is named at start-up, and the transmitter works without it.
+EXTRA=(KESTRA_COM1=/nonexistent/ttyS0)
+transmit 1 tune
+key alt+x
+wait_exit
+[ "$STATUS" = 0 ] || fail "without a port: exit status $STATUS"
+grep -qx "PTT port COM1 (/nonexistent/ttyS0): cannot open: No such file or directory; transmissions run without PTT." "$RUN/err" ||
+    fail "the missing port is not named: $(cat "$RUN/err")"
 echo "ways out: all cases passed"
