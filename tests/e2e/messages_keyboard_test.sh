@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The call-sign fields and the message lines edited with the keyboard as an operator does:
-# "m" or a click opens a field, Shift+1..6 or a click a message line, "g" rebuilds the
-# messages. Checked on screenshots by comparing places that must (or must not) show the
+# "m", "e" or a click opens a field, Shift+1..6 or a click a message line, "g" rebuilds
+# the messages. Checked on screenshots by comparing places that must (or must not) show the
 # same text: a field with a field, a message row with a message row.
 . "$(dirname "$0")/lib.sh"
 
@@ -52,6 +52,12 @@ key g
 sleep 0.3
 shot "$RUN/s5.png"
 [ "$(row "$RUN/s5.png" 0)" = "$(row "$RUN/s2.png" 0)" ] || fail "g did not rebuild row 1"
+
+# "e" edits the report, which row 3 ("R%R R%R %M R%R R%R") carries four times.
+key e 5 7 9 Return
+shot "$RUN/s6.png"
+[ "$(region "$RUN/s6.png" 13 402 80 16)" != "$(region "$RUN/s5.png" 13 402 80 16)" ] || fail "e did not change the report"
+[ "$(row "$RUN/s6.png" 2)" != "$(row "$RUN/s5.png" 2)" ] || fail "the report's new value is not in row 3"
 
 key alt+x
 wait_exit
