@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "audio/sample.h"
 #include "core/config.h"
+#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/quit.h"
 #include "core/tick.h"
@@ -179,6 +180,44 @@ TEST_F(Send, QuitPromptReleasesThePttItStopsTheAudioOf) {
     quit();
     EXPECT_EQ(izlaz, 0);
     EXPECT_EQ(tx_signal, nullptr);
+    EXPECT_FALSE(keyed());
+}
+
+// The operator's ways in, through the main loop: SEND by left click and by key, the
+// automatic message by right click, TUN, STOP and "o", the arrows restarting the message.
+TEST_F(Send, ReachedByClicksAndKeys) {
+    PERIOD = 1;
+    drag(2, 560, 353, 560, 353);  // right click on SEND 3, held until the hand lets go
+    EXPECT_EQ(TXNEXT, 3);
+    EXPECT_EQ(TX, 0);
+    click(560, 303);
+    EXPECT_EQ(TX, 1);
+    EXPECT_EQ(TXNEXT, 1) << "the started message becomes the automatic one";
+    key_queue(KC_4);
+    loop_pass();
+    EXPECT_EQ(TX, 4);
+    bus_trace_start();
+    key_queue(KC_RIGHT);
+    loop_pass();
+    std::vector<port_event> ports = bus_trace_take();
+    bus_trace_stop();
+    EXPECT_EQ(TXSPEED, 2100);
+    EXPECT_EQ(TX, 4);
+    bool keyed_again = false;
+    for (const port_event& e : ports) keyed_again |= e.write && e.port == COM1_MCR && (e.value & 3) == 3;
+    EXPECT_TRUE(keyed_again) << "the message starts again at the new speed";
+    key_queue(KC_UP);
+    loop_pass();
+    EXPECT_EQ(TXTONE, 900) << "Up lowers the tone";
+    key_queue(KC_O);
+    loop_pass();
+    EXPECT_EQ(TX, 0);
+    EXPECT_FALSE(keyed());
+    click(605, 428);
+    EXPECT_EQ(TX, TX_TUNE);
+    EXPECT_TRUE(keyed());
+    click(605, 350);
+    EXPECT_EQ(TX, 0);
     EXPECT_FALSE(keyed());
 }
 
