@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# TUN as an operator uses it: the transmitter is keyed on COM1, a steady tone at the
-# TX tone leaves on the right channel while the left one stays silent, and STOP releases
-# DTR and RTS about 100 ms after it is pressed.
+# TUN as an operator uses it, pressed during a recording: the recording stops, the
+# transmitter is keyed on COM1, a steady tone at the TX tone leaves on the right channel
+# while the left one stays silent, and STOP releases DTR and RTS about 100 ms after it is
+# pressed.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
@@ -17,6 +18,10 @@ start_kestra
 wait_window
 wait_log "$LOG" "DTR=0 RTS=0"
 grep -q "DTR=1" "$LOG" && fail "PTT keyed before TUN"
+key r
+sleep 1
+shot "$RUN/rec.png"
+expect_pixel "$RUN/rec.png" 8 48 5 "REC while recording"
 
 # The output's size when PTT goes on: no tone may come before it.
 (wait_log "$LOG" "DTR=1 RTS=1" 10; sound_size >"$RUN/on_size") &
@@ -24,6 +29,8 @@ watcher=$!
 click 605 428
 wait "$watcher"
 sleep 3
+shot "$RUN/tun.png"
+expect_pixel "$RUN/tun.png" 8 48 4 "REC after TUN"
 xdotool mousemove --window "$WID" 605 350
 sleep 0.2
 pressed=$(date +%s.%N)
