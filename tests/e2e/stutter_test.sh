@@ -18,11 +18,13 @@ ini_set PlayBuffer 2048
 ini_set Period 0
 ini_set AutoRecord 0
 ini_set LoopRecording 0
-# The tone computed sample by sample: its phase never comes round again after a whole
-# number of buffers (1000 Hz is 46.44 cycles in 2048 samples), so keyed Morse has no
-# stretch that recurs at such a distance unless a buffer is played twice.
+# The tone computed sample by sample, at a frequency that shares no factor with the rate:
+# its phase, which moves on only while the key is down, comes round again only after a
+# second of tone, so keyed Morse has no stretch that recurs a few buffers later unless a
+# buffer is played twice. (At 1000 Hz it comes round every 441 samples of tone, and now
+# and then a stretch of Morse recurs exactly 2048 samples on.)
 ini_set FPU 1
-ini_set TxTone 1000
+ini_set TxTone 1013
 BUFFER=2048  # one stream buffer in output frames
 MOST=4  # distances of 1..4 buffers (186 ms): the library loops over two of them; a
         # stream that starts again from its beginning does so a second or more after the last start
