@@ -240,7 +240,7 @@ const char* wav_load(FILE* f, int k) {
     uint32_t t = step == 1.0f ? copy_samples(f, buf[k].handler, n, left) : hold_samples(f, buf[k].handler, n, left, step);
     std::memset(buf[k].handler + t, SILENCE, n - t);
     buf[k].zauzet = 1;
-    return nullptr;
+    return std::ferror(f) ? "Read" : nullptr;
 }
 
 // Up to the last sample that is not silence, one sample at least, through a new file

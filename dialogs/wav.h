@@ -23,6 +23,7 @@ int uzmi_podatak(FILE* handle, unsigned char* data);
 // it could not be written (the old file then stays as it was).
 bool wav_save(const char* path, int k);
 // Loads an open WAV file into short buffer k at DSP_SPEED, drawing the progress bar in
-// the dialog's box. nullptr when loaded; otherwise the buffer is unchanged and the
-// first line of the message ("Not mono", "Not 8bit", "Format"), to go above "error !!".
+// the dialog's box. nullptr when loaded; otherwise the first line of the message, to go
+// above "error !!": "Not mono", "Not 8bit" or "Format" for a refused file (the buffer
+// unchanged), "Read" when a read error cut the samples short (what was read is kept).
 const char* wav_load(FILE* f, int k);

@@ -18,6 +18,7 @@
 #include "core/tick.h"
 #include "screen/grafika.h"
 #include "tests/headless_allegro.h"
+#include "tests/screen_support.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
 
@@ -64,10 +65,7 @@ protected:
         reset_run_state();
         start_periods();
         TXNEXT = 0;
-        // As start-up allocates them (the clean-up path frees them).
-        if (!tx_sinus) tx_sinus = (unsigned char*)std::malloc(TX_SINUS_SIZE);
-        if (!txtext) txtext = (char*)std::malloc(640);
-        std::memset(txtext, ' ', 640);
+        screen_support::start_up_blocks();
         sb_dma_active = 0;
         sb_curlength = 0;
         clear_keybuf();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -334,6 +336,45 @@ TEST_F(Wav, RefusedFilesLeaveTheBufferAlone) {
         EXPECT_STREQ(got, c.message);
         EXPECT_TRUE(samples(4) == before);
         EXPECT_EQ(buf[4].zauzet, 0u);
+    }
+}
+
+// A file whose reads fail (EIO) after its first `good` bytes, as a failing disk's would.
+struct failing_file {
+    const bytes* b;
+    size_t at, good;
+};
+
+ssize_t failing_read(void* cookie, char* out, size_t n) {
+    failing_file& f = *(failing_file*)cookie;
+    if (f.at >= f.good) {
+        errno = EIO;
+        return -1;
+    }
+    size_t m = std::min(n, f.good - f.at);
+    std::memcpy(out, f.b->data() + f.at, m);
+    f.at += m;
+    return (ssize_t)m;
+}
+
+// A read error in the samples is said, not taken for the file's end; what was read stays.
+TEST_F(Wav, AReadErrorIsReportedNotTakenForTheEnd) {
+    bytes data = ramp(10000);
+    for (uint32_t rate : {11025u, 22050u}) {
+        SCOPED_TRACE(rate);
+        DSP_SPEED = 11025;
+        wav_spec s;
+        s.rate = rate;
+        bytes file = wav_file(s, data);
+        failing_file cookie = {&file, 0, 44 + 3000};
+        FILE* f = fopencookie(&cookie, "rb", {failing_read, nullptr, nullptr, nullptr});
+        ASSERT_NE(f, nullptr);
+        const char* got = wav_load(f, 5);
+        std::fclose(f);
+        ASSERT_NE(got, nullptr);
+        EXPECT_STREQ(got, "Read");
+        uint32_t step = rate / 11025;
+        for (uint32_t t = 0; t < 3000 / step; t++) ASSERT_EQ(buf[5].handler[t], data[step * t + step - 1]) << t;
     }
 }
 

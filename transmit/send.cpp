@@ -57,14 +57,16 @@ const tx_control TONE_CONTROL = {"TX tone", 270, 92, 143, 92, 4, "Hz", 128, 280}
 
 enum look { LOOK_PLAIN, LOOK_AUTO, LOOK_TX, LOOK_TX_AUTO };
 
-// Remembers whether the pointer was shown and hides it for drawing.
-struct hidden_pointer {
+// Drawing hides the pointer and shows it again only if it was shown.
+int hide_pointer() {
     int shown = Maktivan;
-    hidden_pointer() { mouse_Hide(); }
-    ~hidden_pointer() {
-        if (shown) mouse_Show();
-    }
-};
+    mouse_Hide();
+    return shown;
+}
+
+void restore_pointer(int shown) {
+    if (shown) mouse_Show();
+}
 
 int send_look(int row) {
     bool automatic = row + 1 == TXNEXT, sending = row + 1 == TX;
@@ -127,7 +129,7 @@ void draw_arrow(int x1, int y1, int x2, int y2, bool held, const char* sign, int
 }
 
 void draw_control(const tx_control& c, long value, long knob, int pressed) {
-    hidden_pointer h;
+    int shown = hide_pointer();
     textout_ex(screen, font, c.label, 5, c.label_y, COL_WHITE, -1);
     rectfill(screen, c.clear_x1, c.label_y - 3, c.clear_x2, c.label_y + 9, COL_BG);
     num_ispis(c.value_x, c.label_y, value, c.digits, 0, COL_WHITE);
@@ -140,6 +142,7 @@ void draw_control(const tx_control& c, long value, long knob, int pressed) {
     if (pressed == 0 || pressed == 2) draw_arrow(125, y + 2, 143, y + 18, pressed == 2, ">", 132, y + 7);
     int x = 28 + (int)((knob - 100) / 100);
     button(pressed == 4 ? COL_WHITE : COL_LIGHTGREY, x, y + 2, x + 10, y + 18, pressed == 4 ? 1 : -1);
+    restore_pointer(shown);
 }
 
 long speed_step(long s, bool left) {
@@ -195,9 +198,10 @@ long hold_tone(long t, bool left) {
 }
 
 void help_line(const char* text) {
-    hidden_pointer h;
+    int shown = hide_pointer();
     rectfill(screen, 0, HELP_Y, 639, 479, COL_BG);
     textprintf_ex(screen, font, HELP_TEXT_X, HELP_Y, COL_WHITE, -1, "%.*s", HELP_CHARS, text);
+    restore_pointer(shown);
 }
 
 }  // namespace
@@ -305,11 +309,12 @@ void ispis_txspeed(long speed, int pressed) {
 void ispis_txtone(long tone, int pressed) { draw_control(TONE_CONTROL, tone, tone, pressed); }
 
 void ispis_ptt(int status) {
-    hidden_pointer h;
+    int shown = hide_pointer();
     bool pressed = status & 1;
     button(pressed ? COL_WHITE : COL_LIGHTGREY, PTT_X1, PTT_Y1, PTT_X2, PTT_Y2, -1);
     textout_ex(screen, font, (status & 2) ? "PTT:+" : "PTT:-", PTT_TEXT_X, PTT_TEXT_Y,
                pressed ? COL_BG : COL_WHITE, -1);
+    restore_pointer(shown);
 }
 
 // Turning PTT off releases the line first: the program could not release it later.
@@ -326,23 +331,26 @@ long ptt_switch(long pttactive) {
 }
 
 void ispis_sendcol(int pressed) {
-    hidden_pointer h;
+    int shown = hide_pointer();
     for (int row = 0; row < 6; row++) draw_send(row, pressed);
+    restore_pointer(shown);
 }
 
 void ispis_stop(int pressed) {
-    hidden_pointer h;
+    int shown = hide_pointer();
     int ink = pressed ? COL_BG : COL_WHITE;
     button(pressed ? COL_WHITE : COL_LIGHTGREY, STOP_X1, STOP_Y1, STOP_X2, STOP_Y2, pressed ? 1 : -1);
     static const char* const LETTERS[] = {"S", "T", "O", "P"};
     for (int i = 0; i < 4; i++)
         textout_ex(screen, font, LETTERS[i], STOP_LETTER_X, STOP_LETTER_Y + STOP_LETTER_STEP * i, ink, -1);
     hline(screen, STOP_LINE_X1, STOP_LINE_Y, STOP_LINE_X2, ink);
+    restore_pointer(shown);
 }
 
 void ispis_tun() {
-    hidden_pointer h;
+    int shown = hide_pointer();
     bool pressed = TX == TX_TUNE;
     button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
     textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    restore_pointer(shown);
 }
