@@ -243,11 +243,6 @@ long parametar(const char* key) {
     return read_number(piece + std::strlen(key));
 }
 
-char* parametar_chr(const char* key) {
-    char* value = read_text(key);
-    return value ? value : strdup("not found");
-}
-
 void ucitaj_ini() {
     for (const ini_key& k : INI_KEYS) {
         if (k.kind == K_CALL || k.kind == K_TEMPLATE) {

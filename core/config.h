@@ -30,8 +30,6 @@ extern long PTTActive;       // 1 = drive the PTT port
 // Returns the number after the key ("SampleRate="), or -1 when there is none.
 // Ends the program when the file or the key is missing.
 long parametar(const char* key);
-// Returns a copy of the rest of the key's line (the caller frees it), or "not found".
-char* parametar_chr(const char* key);
 // Reads and checks all 31 keys in their order; the first wrong one ends the program.
 void ucitaj_ini();
 // The rule both the readers and the writer find a key's line by: the first piece of at

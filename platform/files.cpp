@@ -86,8 +86,6 @@ std::string dos_path(const char* name) {
     return path;
 }
 
-FILE* dos_fopen(const char* name, const char* mode) { return std::fopen(dos_path(name).c_str(), mode); }
-
 int dos_mkdir(const char* name) {
     std::string path = dos_path(name);
     if (mkdir(path.c_str(), 0777) == 0) return 1;

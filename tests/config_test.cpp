@@ -130,16 +130,6 @@ TEST(Config, ForceVesaIsAnnounced) {
     EXPECT_EXIT(read_all(), testing::ExitedWithCode(0), testing::HasSubstr("Using VESA graphic mode\n"));
 }
 
-TEST(Config, TextReaderSaysNotFound) {
-    enter_fresh_dir(ini_with({}));
-    char* value = parametar_chr("NoSuchKey=");
-    EXPECT_STREQ(value, "not found");
-    std::free(value);
-    value = parametar_chr("mycall=");
-    EXPECT_STREQ(value, "N0CALL");
-    std::free(value);
-}
-
 TEST(Config, NumberReaderGivesMinusOneForNoNumber) {
     enter_fresh_dir("A=   \nB=- 5\nC=+12x\nD=1234567890\n");
     EXPECT_EQ(parametar("A="), -1);

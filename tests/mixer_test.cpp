@@ -285,6 +285,9 @@ TEST_F(Mixer, ArrowsStepUntilTheEndAndLRToggleTheChannels) {
 TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
     load_template_settings();  // closing redraws the waveform panel of the main buffer
     PERIOD = 0;  // no boundary in the window's ticks: its stops would outlast the click
+    // The clock stands still: a second turning during the closing redraw would draw its
+    // digits into the area compared below.
+    fixed_clock = 946684810;
     ASSERT_TRUE(alociraj_buffere());
     ocisti_buffere();
     levels(12, 3, 12, 3, 10, 3);
@@ -321,6 +324,7 @@ TEST_F(Mixer, WindowOpensOverTheScreenAndExitPutsItBack) {
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(getpixel(screen, 600, 232), COL_LIGHTGREY);  // MIXER released
     destroy_bitmap(before);
+    fixed_clock = 0;
 }
 
 }  // namespace

@@ -104,9 +104,6 @@ TEST(Files, DosNamesMatchWithoutRegardToCase) {
     EXPECT_EQ(dos_path("KESTRA.INI"), "kestra.ini");
     EXPECT_EQ(dos_mkdir("wav"), 0);  // exists already, in another case
     EXPECT_EQ(dos_mkdir("OTHER"), 1);
-    FILE* f = dos_fopen("wav\\ping1.WAV", "r");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
 }
 
 }  // namespace

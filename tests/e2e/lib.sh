@@ -148,12 +148,25 @@ wait_window() {
         done) || true
         if [ -n "$WID" ]; then
             xdotool windowfocus --sync "$WID" 2>/dev/null || true
-            sleep 0.5  # the first screen is drawn after the mode is set
+            wait_ready
             return 0
         fi
         sleep 0.1
     done
     fail "no 640x480 window appeared"
+}
+
+# wait_ready: waits until start-up has drawn the clock's colon, its last step before it
+# empties the keyboard buffer and enters the main loop; a key typed earlier would be lost.
+wait_ready() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$KESTRA_PID" 2>/dev/null || fail "the program ended before its first screen"
+        shot "$RUN/ready.png"
+        [ "$(pixel "$RUN/ready.png" 290 239)" = "$(colour 8)" ] && { sleep 0.2; return 0; }
+        sleep 0.1
+    done
+    fail "the clock never appeared"
 }
 
 # key NAME...: presses keys (xdotool key names) in the program's window.

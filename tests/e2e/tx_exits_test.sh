@@ -17,7 +17,6 @@ transmit() {
     shift
     start_kestra "${EXTRA[@]}"
     wait_window
-    wait_ready
     if [ "$1" = tune ]; then click 605 428; else key "$1"; fi
     sleep 0.5
 }

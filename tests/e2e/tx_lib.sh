@@ -33,15 +33,3 @@ samples() {
 
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
-
-# wait_ready: waits until start-up has drawn the clock, its last step before it empties
-# the keyboard buffer and enters the main loop; a key typed earlier would be lost.
-wait_ready() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        shot "$RUN/ready.png"
-        [ "$(pixel "$RUN/ready.png" 290 239)" = "$(colour 8)" ] && { sleep 0.2; return 0; }
-        sleep 0.1
-    done
-    fail "the clock never appeared"
-}

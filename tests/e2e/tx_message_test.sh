@@ -21,7 +21,6 @@ PLAYBUF=1024
 
 start_kestra
 wait_window
-wait_ready
 # The output's size the moment PTT goes on.
 (while ! grep -q "DTR=1" "$LOG" 2>/dev/null; do sleep 0.002; done; sound_size >"$RUN/on_size") &
 watcher=$!

@@ -18,7 +18,6 @@ second=$((first + 60))
 SECONDS=0
 start_kestra LD_PRELOAD="$(faketime_lib)" FAKETIME="@2024-01-15 12:00:50" TZ=UTC
 wait_window
-wait_ready
 click 560 303 3
 shot "$RUN/auto.png"
 expect_pixel "$RUN/auto.png" 542 304 7 "the automatic message's SEND"

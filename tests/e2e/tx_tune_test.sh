@@ -16,7 +16,6 @@ LOG="$RUN/com1.log"
 
 start_kestra
 wait_window
-wait_ready
 wait_log "$LOG" "DTR=0 RTS=0"
 grep -q "DTR=1" "$LOG" && fail "PTT keyed before TUN"
 key r
