@@ -81,13 +81,15 @@ ini_set() { sed -i "s/^$1=.*/$1=$2/" "$RUN/kestra.ini"; }
 start_display() {
     local fifo="$RUN/display"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and drops the
+    # connections made meanwhile, so a program started just after xdpyinfo (or between two
+    # runs of the program) was hung up on and could not initialise the graphics library.
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     local n
     read -r n <"$fifo"
     export DISPLAY=":$n"
-    # Under load, a program started the moment the server names its display sometimes
-    # failed to initialise the graphics library; a full answer to xdpyinfo first avoids it.
+    # The program starts only once the server answers in full.
     local i
     for ((i = 0; i < 50; i++)); do
         xdpyinfo >/dev/null 2>&1 && return 0
