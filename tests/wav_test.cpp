@@ -51,14 +51,14 @@ void put_chunk(bytes& b, const char* tag, const bytes& body) {
     b.insert(b.end(), body.begin(), body.end());
 }
 
-struct wav_spec {
+struct wav_layout {
     uint32_t rate = 11025;
     int channels = 1, block_align = 1, bits = 8;
     int fmt_size = 16;
     bytes before_data, after_data;  // whole chunks
 };
 
-bytes wav_file(const wav_spec& s, const bytes& data) {
+bytes wav_file(const wav_layout& s, const bytes& data) {
     bytes fmt;
     put16(fmt, 1);
     put16(fmt, s.channels);
@@ -203,10 +203,10 @@ struct load_case {
 
 std::vector<load_case> load_cases() {
     std::vector<load_case> c;
-    auto add = [&c](const char* what, const wav_spec& s, const bytes& data, uint32_t dsp) {
+    auto add = [&c](const char* what, const wav_layout& s, const bytes& data, uint32_t dsp) {
         c.push_back({what, wav_file(s, data), dsp, {}, data, s.rate});
     };
-    wav_spec s;
+    wav_layout s;
     add("same rate: every byte, the last held once more", s, ramp(3000), 11025);
     s.rate = 22050;
     add("step 2: bytes 1, 3, 5, ...", s, ramp(3000), 11025);
@@ -247,7 +247,7 @@ TEST_F(Wav, LoadsBySampleAndHold) {
 TEST_F(Wav, StepTwoAndStepHalfAsWritten) {
     bytes data = ramp(100);
     DSP_SPEED = 11025;
-    wav_spec s;
+    wav_layout s;
     s.rate = 22050;
     bytes file = wav_file(s, data);
     FILE* f = fmemopen(file.data(), file.size(), "rb");
@@ -270,7 +270,8 @@ TEST_F(Wav, StepTwoAndStepHalfAsWritten) {
     }
 }
 
-// An odd ratio accumulates the step in single precision, as specified.
+// The loader accumulates an odd ratio's step in single precision: the position stays
+// near the exact one.
 TEST_F(Wav, AnOddRatioStaysNearTheExactPosition) {
     const uint32_t pairs[][2] = {{8000, 11025}, {44100, 8000}, {11025, 44100}, {22050, 16000}};
     for (const auto& p : pairs) {
@@ -278,7 +279,7 @@ TEST_F(Wav, AnOddRatioStaysNearTheExactPosition) {
         DSP_SPEED = (int)p[1];
         bytes data(40000);
         for (size_t i = 0; i < data.size(); i++) data[i] = (unsigned char)(i % 251);
-        wav_spec s;
+        wav_layout s;
         s.rate = p[0];
         bytes file = wav_file(s, data);
         FILE* f = fmemopen(file.data(), file.size(), "rb");
@@ -307,7 +308,7 @@ struct refused_case {
 };
 
 TEST_F(Wav, RefusedFilesLeaveTheBufferAlone) {
-    wav_spec mono16, stereo8, bits16, rate0;
+    wav_layout mono16, stereo8, bits16, rate0;
     mono16.block_align = 2, mono16.bits = 16;
     stereo8.block_align = 2, stereo8.channels = 2;
     bits16.bits = 16;
@@ -363,7 +364,7 @@ TEST_F(Wav, AReadErrorIsReportedNotTakenForTheEnd) {
     for (uint32_t rate : {11025u, 22050u}) {
         SCOPED_TRACE(rate);
         DSP_SPEED = 11025;
-        wav_spec s;
+        wav_layout s;
         s.rate = rate;
         bytes file = wav_file(s, data);
         failing_file cookie = {&file, 0, 44 + 3000};
@@ -580,7 +581,7 @@ TEST_F(Wav, FailuresAreShownInTheBox) {
          "Format", 6, "error !!"},
         {"16-bit file", IZBOR_LOAD,
          [] {
-             wav_spec s;
+             wav_layout s;
              s.block_align = 2, s.bits = 16;
              write_file("WAV/X.WAV", wav_file(s, ramp(10)));
          },
