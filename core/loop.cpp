@@ -37,7 +37,7 @@ const int PRESS_MS = 100;  // a clicked switch stays drawn pressed this long
 
 // What a zone or a key does.
 enum action {
-    A_NONE,            // inert (FFT, Dcode), or handled elsewhere (the screenshot)
+    A_NONE,            // handled elsewhere (the screenshot)
     A_SELECT_BUFFER,   // buffer table, or a pending function key
     A_FUNCTION_KEY,    // tipka = arg
     A_EXIT,            // Alt+X
@@ -46,6 +46,8 @@ enum action {
     A_STOP_ALL,        // Esc
     A_PLAY,
     A_PICK,            // arg 1: stop the playback stream first
+    A_FFT,             // never reached: FFT is not available, its guard never holds
+    A_DECODE,          // the same for Dcode
     A_SPACE_MARK,
     A_ENTER_COPY,
     A_SPEED_LEFT,
@@ -118,8 +120,8 @@ const zone LEFT_ZONES[] = {
     {5, 40, 51, 50, C_ALWAYS, A_REC, 0, false},
     {52, 40, 98, 50, C_ALWAYS, A_STOP, 0, true},
     {99, 40, 145, 50, C_ALWAYS, A_PLAY, 0, true},
-    {5, 60, 50, 70, C_FFT_FREE, A_NONE, 0, false},
-    {52, 60, 98, 70, C_DECODE_FREE, A_NONE, 0, false},
+    {5, 60, 50, 70, C_FFT_FREE, A_FFT, 0, false},
+    {52, 60, 98, 70, C_DECODE_FREE, A_DECODE, 0, false},
     {99, 60, 145, 70, C_PICK, A_PICK, 1, true},
     {5, 90, 24, 110, C_ALWAYS, A_SPEED_LEFT, 0, true},
     {25, 90, 103, 110, C_ALWAYS, A_SPEED_SCALE, 0, true},
@@ -478,6 +480,8 @@ void perform(int a, int arg) {
         case A_STOP_ALL: stop_everything(); break;
         case A_PLAY: work_status = ws_apply(play(ws_now() | WS_PLAYING)); break;
         case A_PICK: pick(arg != 0); break;
+        case A_FFT: work_status = ws_apply(fft(ws_now() | WS_FFT)); break;
+        case A_DECODE: work_status = ws_apply(decode(ws_now() | WS_DECODING)); break;
         case A_SPACE_MARK: space_mark(); break;
         case A_ENTER_COPY: enter_copy(); break;
         case A_SPEED_LEFT: speed = speed_left(speed); restart_playback(); break;
