@@ -9,7 +9,8 @@ ini_set Period 3
 start_kestra
 wait_exit
 [ "$STATUS" = 1 ] || fail "wrong Period: status $STATUS"
-grep -qzF $'\n\n\nWrong Period parameter in KESTRA.INI !\n' "$RUN/out" || fail "wrong Period: message"
+[ "$(tail -n 4 "$RUN/out")" = $'\n\n\nWrong Period parameter in KESTRA.INI !' ] ||
+    fail "wrong Period: not the message after three empty lines: $(tail -n 4 "$RUN/out" | od -c | head -n 3)"
 [ ! -s "$RUN/ports.log" ] || fail "wrong Period: mixer ports were written"
 expect_out "WAV directory created"
 
