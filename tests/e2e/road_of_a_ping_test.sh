@@ -59,8 +59,11 @@ morse() {
                      cnt++; last = on
                  }
                  len[++r] = cnt; kind[r] = last
+                 # the unit is the shortest tone, leaving out the last one: the period
+                 # boundary may cut it short, and then every dit would read as a dah
+                 for (i = 1; i <= r; i++) if (kind[i]) final = i
                  unit = 0
-                 for (i = 1; i <= r; i++) if (kind[i] && (!unit || len[i] < unit)) unit = len[i]
+                 for (i = 1; i <= r; i++) if (kind[i] && i != final && (!unit || len[i] < unit)) unit = len[i]
                  if (!unit) exit
                  s = ""; out = ""
                  for (i = 1; i <= r; i++) {
