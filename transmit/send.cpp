@@ -20,7 +20,6 @@
 namespace {
 
 const int LINE = 80;            // characters per line of txtext
-const int LAST_MARK = 39;       // the end marker is looked for in positions 1..39
 const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
 const int REPEAT_MS = 120;      // a held arrow steps this often
 const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
@@ -113,13 +112,6 @@ void wait_right_release() {
         cpu_idle();
         check_signals();
     }
-}
-
-// The last "<" among positions 1..39 of the line, scanning down; 0 when there is none.
-int marker(int line) {
-    for (int p = LAST_MARK; p >= 1; p--)
-        if (txtext[line * LINE + p] == '<') return p;
-    return 0;
 }
 
 void draw_arrow(int x1, int y1, int x2, int y2, bool held, const char* sign, int sx, int sy) {
@@ -229,7 +221,7 @@ void send(int txnr) {
     TXin = 0;
     set_tx();
     set_sine();
-    TXlen = marker(txnr);
+    TXlen = end_marker(txnr);
     PTT(1);
     pauza = tx_pause();
     tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, WAVE_VOLUME * 16 + 15, PAN_RIGHT);
