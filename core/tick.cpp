@@ -239,6 +239,7 @@ void set_startperiod() {
 
 void kuca(int maska) {
     finish_recording();
+    ws_now();  // a recording's end that the driver posted counts before anything here decides
     int shown = Maktivan;
     if (kkk == KC_CTRL_INSERT) {
         // No message and no error path: a file that cannot be written is simply missing.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/buffers.h"
+#include "audio/record.h"
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
@@ -495,6 +496,20 @@ TEST_F(Tick, RestFedRefillsTheStreamsAndNothingElse) {
     EXPECT_EQ(work_status & WS_PLAYING, WS_PLAYING);
     kuca(1);  // playing at a boundary with AutoRecord on: stopped, a recording asked for
     EXPECT_TRUE(recording_asked());
+}
+
+// The driver's end, posted but not applied yet when the tick runs: the tick takes it in
+// rather than finding the driver idle with the recording bit set and stopping a second
+// time (STOP's flash and a new period reference).
+TEST_F(Tick, TakesInTheRecordingsPostedEnd) {
+    work_status |= WS_RECORDING;
+    sb_dma_active = 0;
+    sb_curlength = 0;
+    std::strcpy(STARTPERIOD, "111");
+    recording_ended();
+    kuca(1);
+    EXPECT_EQ(work_status & (WS_RECORDING | WS_ENDED), WS_ENDED);
+    EXPECT_STREQ(STARTPERIOD, "111") << "stopped again: the period reference moved";
 }
 
 // The refills act only on streams that exist.
