@@ -316,6 +316,20 @@ TEST_F(Send, StopTunAndPttButtons) {
     ispis_tun();
     EXPECT_EQ(px(600, 423), COL_LIGHTGREY);
     EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    // The automatic tune, as the automatic message's SEND shows it.
+    TXNEXT = 7;
+    ispis_tun();
+    EXPECT_EQ(px(600, 423), COL_RED);
+    EXPECT_EQ(px(590, 421), COL_WHITE) << "raised";
+    EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    TX = TX_TUNE;
+    ispis_tun();
+    EXPECT_EQ(px(591, 429), COL_YELLOW) << "sent";
+    EXPECT_EQ(px(595, 433), COL_RED) << "the inner marker";
+    EXPECT_EQ(px(592, 423), COL_WHITE) << "the marker raised";
+    EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    TX = 0;
+    TXNEXT = 0;
     struct {
         int status, face, ink;
         const char* text;

@@ -37,6 +37,7 @@ const int STOP_X1 = 590, STOP_Y1 = 296, STOP_X2 = 620, STOP_Y2 = 411;
 const int STOP_LETTER_X = 602, STOP_LETTER_Y = 333, STOP_LETTER_STEP = 10;
 const int STOP_LINE_X1 = 602, STOP_LINE_X2 = 608, STOP_LINE_Y = 361;
 const int TUN_X1 = 590, TUN_Y1 = 421, TUN_X2 = 620, TUN_Y2 = 436, TUN_TEXT_X = 594, TUN_TEXT_Y = 425;
+const int TUN_MARK_X1 = 592, TUN_MARK_Y1 = 423, TUN_MARK_X2 = 618, TUN_MARK_Y2 = 434;
 const int PTT_X1 = 587, PTT_Y1 = 244, PTT_X2 = 636, PTT_Y2 = 254, PTT_TEXT_X = 592, PTT_TEXT_Y = 246;
 const int HELP_Y = 472, HELP_TEXT_X = 4, HELP_CHARS = 79;
 
@@ -339,10 +340,21 @@ void ispis_stop(int pressed) {
     restore_pointer(shown);
 }
 
+// TUN shows the tune as a SEND button shows its message: sent (pressed), automatic
+// (the auto colour), or both (sent, with the auto colour's inner marker).
 void ispis_tun() {
     int shown = hide_pointer();
-    bool pressed = TX == TX_TUNE;
-    button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
-    textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    bool pressed = TX == TX_TUNE, automatic = TXNEXT == TX_TUNE;
+    if (pressed && automatic) {
+        button(COL_YELLOW, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
+        button(COL_RED, TUN_MARK_X1, TUN_MARK_Y1, TUN_MARK_X2, TUN_MARK_Y2, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else if (automatic) {
+        button(COL_RED, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else {
+        button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    }
     restore_pointer(shown);
 }
