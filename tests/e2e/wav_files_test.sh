@@ -35,7 +35,7 @@ sleep 3
 key s
 b=$(size)
 [ "$b" -gt "$a" ] || fail "no sound from playing the loaded buffer"
-tail -c +$((a / 4 * 4 + 1)) "$RUN/sound.raw" | head -c $(((b - a) / 4 * 4)) >"$RUN/played.raw"
+byte_range "$RUN/sound.raw" $((a / 4 * 4)) $((a / 4 * 4 + (b - a) / 4 * 4)) >"$RUN/played.raw"
 played=$(sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L "$RUN/played.raw" -n remix 1 stat 2>&1 |
     awk '/Rough   frequency/ { print $3 }')
 echo "played: ${played} Hz"
