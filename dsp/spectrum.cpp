@@ -12,7 +12,6 @@ namespace {
 // A kept plan with its own arrays; FFTW's planner is not thread-safe, so making and
 // running plans goes through one lock.
 struct fft_plan {
-    size_t n;
     double* in;
     fftw_complex* out;
     fftw_plan plan;
@@ -24,7 +23,6 @@ fft_plan& plan_for(size_t n) {
     auto found = plans.find(n);
     if (found != plans.end()) return found->second;
     fft_plan p;
-    p.n = n;
     p.in = fftw_alloc_real(n);
     p.out = fftw_alloc_complex(n / 2 + 1);
     p.plan = fftw_plan_dft_r2c_1d((int)n, p.in, p.out, FFTW_ESTIMATE);
@@ -35,22 +33,28 @@ double hann(size_t i, size_t n) { return 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.
 
 // The windowed samples zero-padded to `size`, transformed; power as power_spectrum scales it.
 void windowed_power(const uint8_t* samples, size_t n, size_t size, std::vector<double>& power) {
-    std::lock_guard<std::mutex> g(plan_lock);
-    fft_plan& p = plan_for(size);
+    std::vector<double> x(size, 0.0);
     double sum_w2 = 0;
     for (size_t i = 0; i < n; i++) {
         double w = hann(i, n);
-        p.in[i] = w * ((int)samples[i] - 128);
+        x[i] = w * ((int)samples[i] - 128);
         sum_w2 += w * w;
     }
-    std::fill(p.in + n, p.in + size, 0.0);
-    fftw_execute(p.plan);
     power.resize(size / 2 + 1);
+    frame_power(x.data(), size, power.data());
     double scale = 2.0 / ((double)n * sum_w2);
-    for (size_t k = 0; k <= size / 2; k++) power[k] = scale * (p.out[k][0] * p.out[k][0] + p.out[k][1] * p.out[k][1]);
+    for (double& p : power) p *= scale;
 }
 
 }  // namespace
+
+void frame_power(const double* x, size_t n, double* power) {
+    std::lock_guard<std::mutex> g(plan_lock);
+    fft_plan& p = plan_for(n);
+    std::copy(x, x + n, p.in);
+    fftw_execute(p.plan);
+    for (size_t k = 0; k <= n / 2; k++) power[k] = p.out[k][0] * p.out[k][0] + p.out[k][1] * p.out[k][1];
+}
 
 void power_spectrum(const uint8_t* samples, size_t n, std::vector<double>& power) {
     power.clear();

@@ -11,6 +11,10 @@
 // amplitude A sums to A * A / 2 over the bins of its main lobe. Empty for n < 2.
 void power_spectrum(const uint8_t* samples, size_t n, std::vector<double>& power);
 
+// |X[k]|^2 for k = 0 .. n/2 of n real values as they are, without window or scaling: the
+// transform under the two procedures here, for callers that window and scale themselves.
+void frame_power(const double* x, size_t n, double* power);
+
 struct tone {
     double hz;     // 0 when the range holds no bin
     double power;  // of the strongest bin, as in power_spectrum
