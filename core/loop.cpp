@@ -10,6 +10,7 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/quit.h"
 #include "core/status.h"
@@ -25,11 +26,6 @@
 #include "transmit/messages.h"
 #include "transmit/send.h"
 #include "transmit/tx.h"
-
-int tools_maska = 7;
-int tipka = 0;
-int kkk = 0;
-int MSTATE_LEFT = 0, MSTATE_RIGHT = 0, MSTATE_MID = 0;
 
 namespace {
 
@@ -579,14 +575,9 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
-void loop_reset() {
-    tools_maska = 7;
-    tipka = kkk = 0;
-    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
-}
-
 void reset_run_state() {
-    loop_reset();
+    input_reset();
+    transfer_reset();
     status_reset();
     tick_reset();
     buffers_reset();

@@ -13,7 +13,7 @@
 #include "audio/record.h"
 #include "audio/sample.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"

@@ -12,7 +12,7 @@
 #include "audio/sb.h"
 #include "core/config.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/quit.h"
 #include "core/status.h"
 #include "platform/cpu.h"

@@ -10,7 +10,7 @@
 #include "audio/buffers.h"
 #include "core/config.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "platform/files.h"

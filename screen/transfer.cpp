@@ -7,7 +7,7 @@
 
 #include "audio/buffers.h"
 #include "audio/record.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/status.h"
 #include "core/quit.h"
 #include "core/tick.h"
@@ -16,6 +16,8 @@
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+
+int tools_maska = 7;
 
 namespace {
 
@@ -84,6 +86,8 @@ void drag_idle() {
 }
 
 }  // namespace
+
+void transfer_reset() { tools_maska = 7; }
 
 // (x - 151) * L / 489 stays within 32 bits: 487 times the longest buffer (6836224
 // samples) is below 2^32.
