@@ -2,7 +2,7 @@
 // the key table, over work_status (core/status.h) and the input state (core/input.h).
 #pragma once
 
-void loop_pass();      // one pass: end-of-recording steps, clicks, one key, the tick
+void loop_pass();      // one pass: end-of-recording steps, clicks, a requested recording, one key, the tick
 void glavna_petlja();  // runs passes until izlaz
 // Every module's run-time state as start-up sets it before the first screen: the
 // loop's, work_status, the clock's, the buffers' selection, playback's settings, the
