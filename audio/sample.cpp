@@ -13,6 +13,7 @@
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 
@@ -33,30 +34,37 @@ const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 
 
 // Position strip cleared when a playback starts.
 
-// The two control panels: the speed one at y = 90, the tone one 40 pixels lower.
-const int SPEED_Y = 90, TONE_Y = 130, CWSPEED_Y = 170;
+// The three control panels, by row: speed, tone one step lower, decode speed two lower.
+const int SPEED_ROW = 0, TONE_ROW = 1, CWSPEED_ROW = 2;
 const int SPEED_KNOB_X = 87, TONE_KNOB_X = 28, CWSPEED_KNOB_X = 73;
 const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34;
 const int SPEED_MAX = 3, TONE_MAX = 62;
 
 // One element of a panel: pressed (face 1, sunk edges, its text one pixel right and
 // down, colour 0) or released (face 4, raised edges, text colour 1).
-void element(int x1, int y1, int x2, int y2, bool pressed, const char* text, int tx, int ty) {
+void element(const region& r, bool pressed, const char* text, int tx, int ty) {
     int p = pressed ? 1 : 0;
-    button(pressed ? COL_WHITE : COL_LIGHTGREY, x1, y1, x2, y2, pressed ? 1 : -1);
+    region_button(pressed ? COL_WHITE : COL_LIGHTGREY, r, pressed ? 1 : -1);
     if (text) textout_ex(screen, font, text, tx + p, ty + p, pressed ? COL_BG : COL_WHITE, -1);
 }
 
-// Frame, arrows, knob and switch of the speed or tone control whose scale row starts at y.
-void control(int y, int knob_x, int flags, int on) {
-    rectfill(screen, 26, y, 101, y + 20, COL_BG);
-    rect(screen, 123, y, 145, y + 20, COL_LIGHTGREY);
-    rect(screen, 5, y, 145, y + 20, COL_LIGHTGREY);
-    rect(screen, 26, y, 101, y + 20, COL_LIGHTGREY);
-    if (!(flags & (2 | 4))) element(7, y + 2, 25, y + 18, flags & 1, "<", 12, y + 7);
-    if (!(flags & (1 | 4))) element(103, y + 2, 121, y + 18, flags & 2, ">", 110, y + 7);
-    element(knob_x, y + 2, knob_x + 10, y + 18, flags & 4, nullptr, 0, 0);
-    element(125, y + 2, 143, y + 18, flags & 8, on == 1 ? "+" : "-", 131, y + 7);
+// A part of the speed control, moved to the control `step` steps lower.
+region lower(const region& r, int step) { return moved(r, 0, CONTROL_STEP * step); }
+
+// The knob at column x, on the rows of the control's switch.
+region knob(int x, const region& sw) { return {x, sw.y1, x + 10, sw.y2}; }
+
+// Frame, arrows, knob and switch of the speed or tone control.
+void control(int step, int knob_x, int flags, int on) {
+    region l = lower(SPEED_LEFT_BUTTON, step), r = lower(SPEED_RIGHT_BUTTON, step), s = lower(SPEED_SWITCH, step);
+    region_fill(lower(SPEED_SCALE_FRAME, step), COL_BG);
+    region_frame(lower(SPEED_SWITCH_FRAME, step), COL_LIGHTGREY);
+    region_frame(lower(SPEED_CONTROL, step), COL_LIGHTGREY);
+    region_frame(lower(SPEED_SCALE_FRAME, step), COL_LIGHTGREY);
+    if (!(flags & (2 | 4))) element(l, flags & 1, "<", l.x1 + 5, l.y1 + 5);
+    if (!(flags & (1 | 4))) element(r, flags & 2, ">", r.x1 + 7, r.y1 + 5);
+    element(knob(knob_x, s), flags & 4, nullptr, 0, 0);
+    element(s, flags & 8, on == 1 ? "+" : "-", s.x1 + 6, s.y1 + 5);
 }
 
 // mnoz_ima in 80-bit arithmetic with the reciprocal first: at 44100 Hz and tone 3 the
@@ -213,45 +221,45 @@ int tone_somewhere() { return drag_knob(false); }
 // x = 108 as in a field of three.
 void ispis_speed(int s, int flags) {
     mouse_Hide();
-    rectfill(screen, 98, 77, 143, 89, COL_BG);
+    region_fill(SPEED_VALUE, COL_BG);
     textout_ex(screen, font, "Play speed", 5, 80, COL_WHITE, -1);
     num_ispis(100, 80, s >= 0 ? s + 1 : s - 1, 4, 0, COL_WHITE);
     textout_ex(screen, font, "X", 136, 80, COL_WHITE, -1);
     int k = s >= -30 ? s : (s + 30) / 5 - 30;
-    control(SPEED_Y, k + SPEED_KNOB_X, flags, onspeed);
+    control(SPEED_ROW, k + SPEED_KNOB_X, flags, onspeed);
     mouse_Show();
 }
 
 // Shows 50 Hz a step although the table is built for 60 Hz a step.
 void ispis_tone(int t, int flags) {
     mouse_Hide();
-    rectfill(screen, 88, 117, 145, 129, COL_BG);
+    region_fill(TONE_VALUE, COL_BG);
     textout_ex(screen, font, "Play tone", 5, 120, COL_WHITE, -1);
     num_ispis(88, 120, 50 * t, 5, 0, COL_WHITE);
     textout_ex(screen, font, "Hz", 130, 120, COL_WHITE, -1);
     if (t == 0) {
-        rectfill(screen, 88, 117, 145, 129, COL_BG);
+        region_fill(TONE_VALUE, COL_BG);
         textout_ex(screen, font, "None", 114, 120, COL_WHITE, -1);
     }
-    control(TONE_Y, t + TONE_KNOB_X, flags, ontone);
+    control(TONE_ROW, t + TONE_KNOB_X, flags, ontone);
     if (t != 0) build_sine(t);
     mouse_Show();
 }
 
 void ispis_cwspeed(int c, int flags) {
     mouse_Hide();
-    rectfill(screen, 88, 157, 120, 169, COL_BG);
+    region_fill(CWSPEED_VALUE, COL_BG);
     textout_ex(screen, font, "Dcode spd.", 5, 160, COL_WHITE, -1);
     num_ispis(88, 160, (long)(1414.64 * std::exp(0.0742801 * c)), 4, 0, COL_WHITE);
     textout_ex(screen, font, "lpm", 122, 160, COL_WHITE, -1);
-    rect(screen, 123, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
-    rect(screen, 26, CWSPEED_Y, 101, CWSPEED_Y + 20, COL_LIGHTGREY);
-    rect(screen, 5, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
-    element(7, CWSPEED_Y + 2, 25, CWSPEED_Y + 18, flags & 1, nullptr, 0, 0);
-    element(103, CWSPEED_Y + 2, 121, CWSPEED_Y + 18, flags & 2, nullptr, 0, 0);
-    int k = c + CWSPEED_KNOB_X;
-    element(k, CWSPEED_Y + 2, k + 10, CWSPEED_Y + 18, flags & 4, nullptr, 0, 0);
-    element(125, CWSPEED_Y + 2, 143, CWSPEED_Y + 18, flags & 8, "GO", 127, CWSPEED_Y + 7);
+    region s = lower(SPEED_SWITCH, CWSPEED_ROW);
+    region_frame(lower(SPEED_SWITCH_FRAME, CWSPEED_ROW), COL_LIGHTGREY);
+    region_frame(lower(SPEED_SCALE_FRAME, CWSPEED_ROW), COL_LIGHTGREY);
+    region_frame(lower(SPEED_CONTROL, CWSPEED_ROW), COL_LIGHTGREY);
+    element(lower(SPEED_LEFT_BUTTON, CWSPEED_ROW), flags & 1, nullptr, 0, 0);
+    element(lower(SPEED_RIGHT_BUTTON, CWSPEED_ROW), flags & 2, nullptr, 0, 0);
+    element(knob(c + CWSPEED_KNOB_X, s), flags & 4, nullptr, 0, 0);
+    element(s, flags & 8, "GO", s.x1 + 2, s.y1 + 5);
     mouse_Show();
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/menu.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 
@@ -27,9 +28,7 @@ const int TOOL1_PRESSED = 0x10, TOOL2_PRESSED = 0x20;
 const int PRESS_MS = 100;      // CROP and CUT stay drawn pressed this long
 const int CUT_PRESS_MS = 200;  // and CUT< and CUT> this long
 
-// The copy row: eight digit buttons 12 pixels apart, then the label.
-const int COPY_X = 5, COPY_STEP = 12, COPY_Y1 = 198, COPY_Y2 = 208;
-const int COPY_LAST_X = 101;  // pointer x beyond which the click means "None"
+const int COPY_LAST_X = 101;  // pointer x beyond which a click on the copy row means "None"
 
 // From the frame's left edge, which the bar itself never reaches.
 void clear_selection_bar() {
@@ -164,22 +163,22 @@ void ispis_copy(int xx, int maska) {
     mouse_Hide();
     bool enabled = rx_active == MAIN_BUF && block_end != block_start;
     for (int i = 0; i < 8; i++) {
-        int x = COPY_X + COPY_STEP * i;
-        button(COL_LIGHTGREY, x, COPY_Y1, x + 11, COPY_Y2, -1);
-        draw_copy_digit(i, x + 3, 200, enabled ? COL_WHITE : COL_DARKGREY);
+        region d = moved(COPY_DIGIT, COPY_STEP * i, 0);
+        region_button(COL_LIGHTGREY, d, -1);
+        draw_copy_digit(i, d.x1 + 3, 200, enabled ? COL_WHITE : COL_DARKGREY);
     }
     // The label's place is cleared too, so that it also replaces a pressed "None".
-    rectfill(screen, COPY_LAST_X, COPY_Y1, 144, COPY_Y2, COL_BG);
+    region_fill(COPY_LABEL, COL_BG);
     textout_ex(screen, font, "<COPY", 103, 200, enabled ? COL_WHITE : COL_LIGHTGREY, -1);
     if (xx != 0) {
         if (xx <= COPY_LAST_X) {
             int k = (xx - 6) / COPY_STEP;  // truncated towards zero: x = 5 is Buf#1 too
-            int x = COPY_X + COPY_STEP * k;
-            button(COL_WHITE, x, COPY_Y1, x + 11, COPY_Y2, 1);
-            draw_copy_digit(k, x + 4, 201, COL_BG);
+            region d = moved(COPY_DIGIT, COPY_STEP * k, 0);
+            region_button(COL_WHITE, d, 1);
+            draw_copy_digit(k, d.x1 + 4, 201, COL_BG);
             copy_block(k);
         } else {
-            button(COL_WHITE, COPY_LAST_X, COPY_Y1, 144, COPY_Y2, 1);
+            region_button(COL_WHITE, COPY_LABEL, 1);
             textout_ex(screen, font, "None", 108, 201, COL_BG, -1);
         }
         ispis_tools(maska);
