@@ -35,7 +35,9 @@ sleep 3
 key s
 b=$(size)
 [ "$b" -gt "$a" ] || fail "no sound from playing the loaded buffer"
-tail -c +$((a / 4 * 4 + 1)) "$RUN/sound.raw" | head -c $(((b - a) / 4 * 4)) >"$RUN/played.raw"
+# dd rather than tail | head: head leaving early while the file still grows kills tail
+# with SIGPIPE, and pipefail then ends the test without a word.
+dd if="$RUN/sound.raw" of="$RUN/played.raw" iflag=skip_bytes,count_bytes skip=$((a / 4 * 4)) count=$(((b - a) / 4 * 4)) status=none
 played=$(sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L "$RUN/played.raw" -n remix 1 stat 2>&1 |
     awk '/Rough   frequency/ { print $3 }')
 echo "played: ${played} Hz"
