@@ -1,5 +1,7 @@
 #include "audio/sample.h"
 
+#include <allegro.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,19 +20,12 @@
 #include "screen/wave.h"
 
 AUDIOSTREAM* playback_stream = nullptr;
-int speed = 0, onspeed = 1;
-int tone = 0, ontone = 1;
-int vspeed = 0;
-double mnozitelj[MNOZ_SIZE] = {0.0};
-int mnoz_ima = 1;
-int mnoz_brojac = 0;
 int cwspeed = -4;
 
 namespace {
 
 const int PAN_LEFT = 0;
 const int REPEAT_MS = 120;  // a held arrow steps this often
-const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 2 pi
 
 // Position strip cleared when a playback starts.
 
@@ -65,15 +60,6 @@ void control(int step, int knob_x, int flags, int on) {
     if (!(flags & (1 | 4))) element(r, flags & 2, ">", r.x1 + 7, r.y1 + 5);
     element(knob(knob_x, s), flags & 4, nullptr, 0, 0);
     element(s, flags & 8, on == 1 ? "+" : "-", s.x1 + 6, s.y1 + 5);
-}
-
-// mnoz_ima in 80-bit arithmetic with the reciprocal first: at 44100 Hz and tone 3 the
-// product falls just below 245 and the table gets 245 entries, not 246.
-void build_sine(int t) {
-    long double reciprocal = 1.0L / (60 * t);
-    mnoz_ima = (int)(DSP_SPEED * reciprocal + 1);
-    long double step = (long double)TWO_PI / mnoz_ima;
-    for (int n = 0; n < mnoz_ima; n++) mnozitelj[n] = (double)sinl(n * step);
 }
 
 // A fresh stream reading the active buffer from `from`; ends the program when the
@@ -186,29 +172,6 @@ void stop_playback() {
     playback_stream = nullptr;
 }
 
-void puni_playback(unsigned char* out) {
-    vspeed = std::abs(speed);
-    for (int i = 0; i < PLAYBUF; i++) {
-        int s = main_buffer[buf_pos1];
-        if (onspeed == 1 && speed < 0) {
-            if (++brojac > vspeed) {
-                brojac = 0;
-                buf_pos1++;
-            }
-        } else if (onspeed == 1) {
-            buf_pos1 += vspeed + 1;
-        } else {
-            buf_pos1++;
-        }
-        buf_pos1 %= main_lenght;
-        if (tone != 0 && ontone == 1) {
-            mnoz_brojac = (mnoz_brojac + 1) % mnoz_ima;
-            s = (int)(SILENCE + (s - SILENCE) * mnozitelj[mnoz_brojac]);
-        }
-        out[i] = (unsigned char)s;
-    }
-}
-
 int speed_left(int value) { return hold_arrow(true, true, value); }
 int speed_right(int value) { return hold_arrow(true, false, value); }
 int speed_somewhere() { return drag_knob(true); }
@@ -242,7 +205,7 @@ void ispis_tone(int t, int flags) {
         textout_ex(screen, font, "None", 114, 120, COL_WHITE, -1);
     }
     control(TONE_ROW, t + TONE_KNOB_X, flags, ontone);
-    if (t != 0) build_sine(t);
+    if (t != 0) playback_sine(t);
     mouse_Show();
 }
 

@@ -22,6 +22,7 @@
 #include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 int izlaz = 0;

@@ -21,6 +21,7 @@
 #include "tests/headless_allegro.h"
 #include "tests/screen_support.h"
 #include "tests/support.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 namespace {

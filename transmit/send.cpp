@@ -207,6 +207,11 @@ void help_line(const char* text) {
 
 }  // namespace
 
+void stop_tx_stream() {
+    if (tx_signal) stop_audio_stream(tx_signal);
+    tx_signal = nullptr;
+}
+
 int32_t tx_pause() {
     long m = 2000L * PLAYBUF / DSP_SPEED;  // two stream buffers, whole ms
     return (int32_t)((TXDelay - m) / 1000.0 * DSP_SPEED);
