@@ -25,7 +25,6 @@ int cwspeed = -4;
 namespace {
 
 const int PAN_LEFT = 0;
-const int REPEAT_MS = 120;  // a held arrow steps this often
 
 // Position strip cleared when a playback starts.
 
@@ -86,15 +85,18 @@ int show_start(int status) {
     return status;
 }
 
-int speed_step(int s, bool left) {
+long speed_step(long s, bool left) {
     if (left) return s >= -28 ? s - 1 : s > -175 ? s - 5 : s;
     return s < -30 ? s + 5 : s < SPEED_MAX ? s + 1 : s;
 }
 
-int tone_step(int t, bool left) {
+long tone_step(long t, bool left) {
     if (left) return t > 0 ? t - 1 : t;
     return t < TONE_MAX ? t + 1 : t;
 }
+
+void show_speed(long v, int pressed) { ispis_speed((int)v, pressed); }
+void show_tone(long v, int pressed) { ispis_tone((int)v, pressed); }
 
 void draw(bool speed_panel, int v, int flags) {
     if (speed_panel)
@@ -103,14 +105,8 @@ void draw(bool speed_panel, int v, int flags) {
         ispis_tone(v, flags);
 }
 
-// An arrow: one step at once, then one every 120 ms while the left button is held.
-int hold_arrow(bool speed_panel, bool left, int v) {
-    do {
-        kuca(1);
-        v = speed_panel ? speed_step(v, left) : tone_step(v, left);
-        draw(speed_panel, v, left ? 1 : 2);
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
+int held_arrow(bool speed_panel, bool left, int v) {
+    v = (int)hold_arrow(v, left, speed_panel ? speed_step : tone_step, speed_panel ? show_speed : show_tone);
     draw(speed_panel, v, 0);
     return v;
 }
@@ -172,11 +168,11 @@ void stop_playback() {
     playback_stream = nullptr;
 }
 
-int speed_left(int value) { return hold_arrow(true, true, value); }
-int speed_right(int value) { return hold_arrow(true, false, value); }
+int speed_left(int value) { return held_arrow(true, true, value); }
+int speed_right(int value) { return held_arrow(true, false, value); }
 int speed_somewhere() { return drag_knob(true); }
-int tone_left(int value) { return hold_arrow(false, true, value); }
-int tone_right(int value) { return hold_arrow(false, false, value); }
+int tone_left(int value) { return held_arrow(false, true, value); }
+int tone_right(int value) { return held_arrow(false, false, value); }
 int tone_somewhere() { return drag_knob(false); }
 
 // The factor reads s + 1 ("4 X") or s - 1 ("-180 X"). Its field is four characters

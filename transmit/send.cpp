@@ -23,7 +23,6 @@ namespace {
 const int LINE = 80;            // characters per line of txtext
 const int LAST_MARK = 39;       // the end marker is looked for in positions 1..39
 const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
-const int REPEAT_MS = 120;      // a held arrow steps this often
 const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
 const int KEEP_LOW_BITS = 0xFF; // stopsend clears transmitting (0x100) and above
 const long SPEED_SLOW = 100, SPEED_KNEE = 3000, SPEED_FAST = 16500;  // lpm
@@ -151,15 +150,13 @@ long speed_step(long s, bool left) {
     return s < SPEED_KNEE ? s + 100 : s < SPEED_FAST ? s + 250 : s;
 }
 
-// An arrow: one step at once, then one every 120 ms while the left button is held.
+void show_txspeed(long v, int pressed) {
+    ispis_txspeed(v, pressed);
+    TXSPEED = v;
+}
+
 long hold_speed(long v, bool left) {
-    do {
-        kuca(1);
-        v = speed_step(v, left);
-        ispis_txspeed(v, left ? 1 : 2);
-        TXSPEED = v;
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
+    v = hold_arrow(v, left, speed_step, show_txspeed);
     set_tx();
     ispis_txspeed(v, 0);
     return v;
@@ -182,21 +179,18 @@ long tone_release(long t) {
     return t;
 }
 
-long hold_tone(long t, bool left) {
-    do {
-        kuca(1);
-        if (left) {
-            if (t > TONE_LOW) t -= TONE_STEP;
-        } else {
-            if (t < TONE_HIGH) t += TONE_STEP;
-            if (t > half_rate() - TONE_STEP) t = tone_top();
-        }
-        TXTONE = t;
-        ispis_txtone(t, left ? 1 : 2);
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
-    return tone_release(t);
+long tone_step(long t, bool left) {
+    if (left) return t > TONE_LOW ? t - TONE_STEP : t;
+    if (t < TONE_HIGH) t += TONE_STEP;
+    return t > half_rate() - TONE_STEP ? tone_top() : t;
 }
+
+void show_txtone(long t, int pressed) {
+    TXTONE = t;
+    ispis_txtone(t, pressed);
+}
+
+long hold_tone(long t, bool left) { return tone_release(hold_arrow(t, left, tone_step, show_txtone)); }
 
 void help_line(const char* text) {
     int shown = hide_pointer();
