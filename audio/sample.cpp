@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,12 +86,12 @@ int show_start(int status) {
     return status;
 }
 
-long speed_step(long s, bool left) {
+long play_speed_step(long s, bool left) {
     if (left) return s >= -28 ? s - 1 : s > -175 ? s - 5 : s;
     return s < -30 ? s + 5 : s < SPEED_MAX ? s + 1 : s;
 }
 
-long tone_step(long t, bool left) {
+long play_tone_step(long t, bool left) {
     if (left) return t > 0 ? t - 1 : t;
     return t < TONE_MAX ? t + 1 : t;
 }
@@ -106,12 +107,10 @@ void draw(bool speed_panel, int v, int flags) {
 }
 
 int held_arrow(bool speed_panel, bool left, int v) {
-    v = (int)hold_arrow(v, left, speed_panel ? speed_step : tone_step, speed_panel ? show_speed : show_tone);
+    v = (int)hold_arrow(v, left, speed_panel ? play_speed_step : play_tone_step, speed_panel ? show_speed : show_tone);
     draw(speed_panel, v, 0);
     return v;
 }
-
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The knob follows the pointer; the value is stored at once, so a running playback
 // follows it before the button is released.
@@ -120,11 +119,11 @@ int drag_knob(bool speed_panel) {
     do {
         kuca(1);
         if (speed_panel) {
-            v = clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
+            v = std::clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
             if (v < -29) v = (v + 30) * 5 - 29;  // the left half in steps of five
             speed = v;
         } else {
-            v = clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
+            v = std::clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
             tone = v;
         }
         if (v != drawn) {

@@ -285,12 +285,6 @@ bool holds(int c) {
     }
 }
 
-void redraw_wave() {
-    mouse_Hide();
-    ispis_wavea();
-}
-
-
 // After a change of playback speed or tone: a running playback starts again with it.
 void restart_playback() {
     if (ws_now() & WS_PLAYING) work_status = ws_apply(play(work_status | WS_PLAYING));
@@ -350,7 +344,7 @@ void select_buffer() {
         ispis_wave_table(work_status);
     }
     ispis_tools(tools_maska);
-    redraw_wave();
+    wave_redraw();
     ispis_copy(0, 0);
 }
 
@@ -398,7 +392,7 @@ void space_mark() {
     buf[rx_active].block1 = buf[rx_active].block2 = m;
     block_start = m;
     block_end = (m + buf[0].duzina) % L;
-    redraw_wave();
+    wave_redraw();
     ispis_tools(tools_maska);
 }
 
@@ -427,7 +421,7 @@ void delete_shown() {
         ispis_bloka();
     }
     buf[rx_active].zauzet = 0;
-    redraw_wave();
+    wave_redraw();
 }
 
 // OFF -> 1.0 min -> 2.5 min -> OFF; everything stops and the period starts anew.
@@ -440,7 +434,7 @@ void period_switch(int press_ms) {
     stop_everything();
     change_mainlenght();
     fit_selection();
-    redraw_wave();
+    wave_redraw();
     ispis_txunosa();
     set_startperiod();
 }
@@ -524,7 +518,7 @@ void perform(int a, int arg) {
         case A_CLEAR_ICON: clear_icon(arg); break;
         case A_MENU:
             otvori_menu(rx_active, arg);
-            redraw_wave();
+            wave_redraw();
             break;
         case A_DELETE: delete_shown(); break;
         case A_SELECT_RANGE: select_range(); break;
@@ -605,7 +599,7 @@ void loop_pass() {
     if (ws_now() & WS_ENDED) {
         work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
-        redraw_wave();
+        wave_redraw();
     }
     MSTATE_LEFT = button_state(MSTATE_LEFT, mouse_b & 1);
     MSTATE_RIGHT = button_state(MSTATE_RIGHT, mouse_b & 2);

@@ -84,7 +84,7 @@ void read_entry() {
 
 std::string file_name() { return dos_path((std::string("WAV\\") + unos + ".WAV").c_str()); }
 
-void save(int k) {
+void save_named(int k) {
     if (wav_save(file_name().c_str(), k)) {
         wait_ticking(DONE_MS, HOLD_MASKA);
         return;
@@ -186,7 +186,7 @@ void load_save(int buffer_number, int izbor) {
     mouse_Hide();
     clear_box();
     if (unos[0]) {
-        if (izbor == IZBOR_SAVE) save(buffer_number);
+        if (izbor == IZBOR_SAVE) save_named(buffer_number);
         if (izbor == IZBOR_LOAD) load(buffer_number);
         if (izbor == IZBOR_VOLUME) change_volume(buffer_number);
     }

@@ -36,11 +36,6 @@ void clear_selection_bar() {
     hline(screen, WAVE_X1 - 1, SELECTION_Y2, WAVE_FRAME_X2, COL_BG);
 }
 
-void redraw_wave() {
-    mouse_Hide();
-    ispis_wavea();
-}
-
 void draw_copy_digit(int k, int x, int y, int colour) {
     char digit[2] = {(char)('1' + k), 0};
     textout_ex(screen, font, digit, x, y, colour, -1);
@@ -56,7 +51,7 @@ void short_tool(bool before) {
         samples_cut_after(main_buffer, D, p);
     rest_fed(CUT_PRESS_MS);
     ispis_tools(tools_maska);
-    redraw_wave();
+    wave_redraw();
     mouse_Show();
 }
 
@@ -64,7 +59,7 @@ void short_tool(bool before) {
 int tool_released(int maska, int bit) {
     maska &= ~bit;
     ispis_tools(maska);
-    redraw_wave();
+    wave_redraw();
     selected_copy = 0;
     ispis_bloka();
     mouse_Show();
@@ -72,7 +67,7 @@ int tool_released(int maska, int bit) {
 }
 
 void end_drag() {
-    redraw_wave();
+    wave_redraw();
     mouse_Show();
     // The release is not taken for a new click by the next pass.
     MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
@@ -251,7 +246,7 @@ void clear_buffer(int k) {
     // The main buffer is cleared without a question; the menu refuses Clear on an
     // empty short buffer.
     int choice = k == MAIN_BUF ? M_CLEAR : otvori_menu(k, 0);
-    if (ws_now() & WS_RECORDING) redraw_wave();
+    if (ws_now() & WS_RECORDING) wave_redraw();
     mouse_Show();
     if (choice == M_CLEAR) {
         clear_samples(k, buf[k].duzina);
@@ -264,7 +259,7 @@ void clear_buffer(int k) {
     }
     ispis_ikona(-1);
     if (k == rx_active) {
-        redraw_wave();
+        wave_redraw();
         ispis_tools(tools_maska);
         mouse_Hide();
         clear_selection_bar();

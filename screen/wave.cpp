@@ -120,6 +120,11 @@ void wave_reset() {
 
 void ispis_wavea() { ispis_wavea2(0, (long)main_lenght - 1); }
 
+void wave_redraw() {
+    mouse_Hide();
+    ispis_wavea();
+}
+
 void ispis_wavea2(long wav1, long wav2) {
     bool full = wav1 == 0 && wav2 == (long)main_lenght - 1;
     if (full) frame();

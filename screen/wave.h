@@ -29,6 +29,7 @@ int sample_row(unsigned char s);  // 41 (s = 0) .. 188 (s = 255); 115 is silence
 
 void wave_reset();   // nothing drawn yet: the next block and pick are drawn whatever they are
 void ispis_wavea();  // full redraw: frame, read-outs, all samples, overlays
+void wave_redraw();  // the same with the pointer hidden first
 // Plots the samples wav1 + 1, wav1 + 1 + step, ... below wav2, clipped to the buffer;
 // (0, L - 1) is the full redraw and runs the tick every 1000 samples.
 void ispis_wavea2(long wav1, long wav2);

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -145,7 +146,7 @@ void draw_control(const tx_control& c, long value, long knob, int pressed) {
     restore_pointer(shown);
 }
 
-long speed_step(long s, bool left) {
+long txspeed_step(long s, bool left) {
     if (left) return s > SPEED_KNEE ? s - 250 : s > SPEED_SLOW ? s - 100 : s;
     return s < SPEED_KNEE ? s + 100 : s < SPEED_FAST ? s + 250 : s;
 }
@@ -156,13 +157,11 @@ void show_txspeed(long v, int pressed) {
 }
 
 long hold_speed(long v, bool left) {
-    v = hold_arrow(v, left, speed_step, show_txspeed);
+    v = hold_arrow(v, left, txspeed_step, show_txspeed);
     set_tx();
     ispis_txspeed(v, 0);
     return v;
 }
-
-long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Half the rate, and the highest tone the controls give below it.
 long half_rate() { return DSP_SPEED / 2; }
@@ -179,7 +178,7 @@ long tone_release(long t) {
     return t;
 }
 
-long tone_step(long t, bool left) {
+long txtone_step(long t, bool left) {
     if (left) return t > TONE_LOW ? t - TONE_STEP : t;
     if (t < TONE_HIGH) t += TONE_STEP;
     return t > half_rate() - TONE_STEP ? tone_top() : t;
@@ -190,7 +189,7 @@ void show_txtone(long t, int pressed) {
     ispis_txtone(t, pressed);
 }
 
-long hold_tone(long t, bool left) { return tone_release(hold_arrow(t, left, tone_step, show_txtone)); }
+long hold_tone(long t, bool left) { return tone_release(hold_arrow(t, left, txtone_step, show_txtone)); }
 
 void help_line(const char* text) {
     int shown = hide_pointer();
@@ -263,7 +262,7 @@ long txspeed_somewhere() {
     long s = 0, drawn = -1;
     do {
         kuca(1);
-        s = clamp((mouse_x - SCALE_MOUSE_X) * 100, SPEED_SLOW, SCALE_SPEED_TOP);
+        s = std::clamp<long>((mouse_x - SCALE_MOUSE_X) * 100, SPEED_SLOW, SCALE_SPEED_TOP);
         if (s > SPEED_KNEE) s = (long)(SPEED_KNEE + 2.5 * (s - SPEED_KNEE));
         if (s != drawn) {
             ispis_txspeed(s, 4);
@@ -286,7 +285,7 @@ long txtone_somewhere() {
     long t = 0, drawn = -1;
     do {
         kuca(1);
-        t = clamp((mouse_x - SCALE_MOUSE_X) * 100, TONE_LOW, TONE_HIGH);
+        t = std::clamp<long>((mouse_x - SCALE_MOUSE_X) * 100, TONE_LOW, TONE_HIGH);
         if (t > half_rate() - TONE_STEP) t = tone_top();
         TXTONE = t;
         if (t != drawn) {
