@@ -74,15 +74,12 @@ uint32_t hold_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left, floa
 
 // The same for a step of exactly 1, where the position's whole part is t + 1 at every
 // index (exact in single precision below 2^24): each index takes the next byte, so the
-// bytes are read straight into the buffer, and the progress is reported where the
-// loop's last report would leave it.
+// bytes are read straight into the buffer. Exactly the file's bytes, with no held one
+// after them, so that Save writes the file's data back unchanged. The progress is
+// reported where the loop's last report would leave it.
 uint32_t copy_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left, void (*progress)(uint32_t, uint32_t)) {
     uint32_t t = (uint32_t)std::fread(s, 1, left < n ? left : n, f);
-    if (t < n) {
-        s[t] = t > 0 ? s[t - 1] : SILENCE;
-        t++;
-    }
-    progress((t - 1) / WAV_PROGRESS_EVERY * WAV_PROGRESS_EVERY, n);
+    progress(t > 0 ? (t - 1) / WAV_PROGRESS_EVERY * WAV_PROGRESS_EVERY : 0, n);
     return t;
 }
 

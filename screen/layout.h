@@ -159,6 +159,7 @@ constexpr region SEND_BUTTON = {540, 296, 580, 311};   // row 0
 constexpr region SEND_MARK = {544, 298, 576, 309};     // inside it: the automatic message's mark
 constexpr region TX_STOP_BUTTON = {590, 296, 620, 411};
 constexpr region TUN_BUTTON = {590, 421, 620, 436};
+constexpr region TUN_MARK = {592, 423, 618, 434};     // inside it: the automatic tune's mark
 
 // The line over the help line, and the help line, which carries status messages too.
 constexpr region FOOT_LINE = {0, 470, 639, 470};

@@ -22,7 +22,6 @@
 namespace {
 
 const int LINE = 80;            // characters per line of txtext
-const int LAST_MARK = 39;       // the end marker is looked for in positions 1..39
 const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
 const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
 const int KEEP_LOW_BITS = 0xFF; // stopsend clears transmitting (0x100) and above
@@ -114,13 +113,6 @@ void wait_right_release() {
         cpu_idle();
         check_signals();
     }
-}
-
-// The last "<" among positions 1..39 of the line, scanning down; 0 when there is none.
-int marker(int line) {
-    for (int p = LAST_MARK; p >= 1; p--)
-        if (txtext[line * LINE + p] == '<') return p;
-    return 0;
 }
 
 void draw_arrow(const region& r, bool held, const char* sign, int sx, int sy) {
@@ -228,7 +220,7 @@ void send(int txnr) {
     TXin = 0;
     set_tx();
     set_sine();
-    TXlen = marker(txnr);
+    TXlen = end_marker(txnr);
     PTT(1);
     pauza = tx_pause();
     tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, WAVE_VOLUME * 16 + 15, PAN_RIGHT);
@@ -346,10 +338,21 @@ void ispis_stop(int pressed) {
     restore_pointer(shown);
 }
 
+// TUN shows the tune as a SEND button shows its message: sent (pressed), automatic
+// (the auto colour), or both (sent, with the auto colour's inner marker).
 void ispis_tun() {
     int shown = hide_pointer();
-    bool pressed = TX == TX_TUNE;
-    region_button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_BUTTON, pressed ? 1 : -1);
-    textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    bool pressed = TX == TX_TUNE, automatic = TXNEXT == TX_TUNE;
+    if (pressed && automatic) {
+        region_button(COL_YELLOW, TUN_BUTTON, -1);
+        region_button(COL_RED, TUN_MARK, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else if (automatic) {
+        region_button(COL_RED, TUN_BUTTON, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else {
+        region_button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_BUTTON, pressed ? 1 : -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    }
     restore_pointer(shown);
 }
