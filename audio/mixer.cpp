@@ -196,9 +196,9 @@ void zadnje(int flags) {
     int shown = Maktivan;
     mouse_Hide();
     int p = flags & 1;
-    button(p ? COL_WHITE : COL_LIGHTGREY, 410, 255, 490, 265, p ? 1 : -1);
+    region_button(p ? COL_WHITE : COL_LIGHTGREY, MIXER_SAVE, p ? 1 : -1);
     textout_ex(screen, font, "SAVE", 437 + p, 257 + p, COL_BG, -1);
-    button(COL_LIGHTGREY, 500, 255, 580, 265, -1);
+    region_button(COL_LIGHTGREY, MIXER_EXIT, -1);
     textout_ex(screen, font, "EXIT", 527, 257, COL_BG, -1);
     if (shown) mouse_Show();
 }
@@ -292,10 +292,10 @@ void mixer() {
     for (bool open = true; open;) {
         if (mouse_b & 1) {
             kuca(2);
-            if (mouse_InBox(500, 255, 580, 265)) break;
+            if (mouse_InBox(MIXER_EXIT.x1, MIXER_EXIT.y1, MIXER_EXIT.x2, MIXER_EXIT.y2)) break;
             for (const slider_row& r : ROWS)
                 if (mouse_InBox(410, r.y + 8, 580, r.y + 18)) promjeni(r.reg, r.y + 8, *r.volume, *r.channel);
-            if (mouse_InBox(410, 255, 490, 265)) save();
+            if (mouse_InBox(MIXER_SAVE.x1, MIXER_SAVE.y1, MIXER_SAVE.x2, MIXER_SAVE.y2)) save();
         }
         int key = keypressed() ? readkey() : 0;
         kuca(2);

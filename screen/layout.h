@@ -150,6 +150,8 @@ constexpr region QUIT_PROMPT = {468, 273, 639, 285};
 constexpr region MIXER_WINDOW = {400, 170, 588, 270};
 constexpr region MIXER_UNDER = {400, 170, 590, 272};
 constexpr region MIXER_MESSAGE = {401, 254, 587, 266};  // a failed SAVE is named here
+constexpr region MIXER_SAVE = {410, 255, 490, 265};
+constexpr region MIXER_EXIT = {500, 255, 580, 265};
 
 // Messages: six rows of a text and its SEND button, MESSAGE_STEP apart, the transmit
 // STOP beside the first five and TUN beside the sixth.
