@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/buffers.h"
+#include "core/config.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -75,6 +76,8 @@ const help_entry HELP_ZONES[] = {
     {short_buffer(SHORT_ICON_BUTTON, 6), 50, 50},
     {short_buffer(SHORT_ICON_BUTTON, 7), 50, 50},
 };
+
+const int PERIOD_LEVEL = 29;  // the period switch's help zone
 
 struct help_text {
     int level;
@@ -150,7 +153,11 @@ const region* help_zone(int i) {
 
 void saraj() {
     char work[80];
-    std::snprintf(work, sizeof work, "%s", text_of(level));
+    // With TxPeriod set, the period switch's text says which period is the station's.
+    if (level == PERIOD_LEVEL && TxPeriod)
+        std::snprintf(work, sizeof work, "%s; TX in period %ld of each pair", text_of(level), TxPeriod);
+    else
+        std::snprintf(work, sizeof work, "%s", text_of(level));
     mouse_Hide();
     region_fill(HELP_LINE, COL_BG);
     textout_ex(screen, font, work, HELP_TEXT_X, HELP_LINE.y1, COL_LIGHTGREY, -1);
