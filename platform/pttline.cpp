@@ -25,6 +25,7 @@ struct sink {
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
     uint8_t inverted = 0;     // a subset of used; also the released state
+    std::atomic<uint8_t> logged{0};  // a log sink's levels as last written
     bool reported = false;    // a failure to drive is said once
     char path[256] = "";
     char failure[400] = "";
@@ -95,7 +96,7 @@ char* put_number(char* p, unsigned long v, int width) {
 
 // "1766577600.125 DTR=1 RTS=0\n" or "1766577600.125 DATA=FF\n", written in one call.
 // Only async-signal-safe calls: the crash handlers write it too.
-void log_line(int fd, bool com, uint8_t lines) {
+void log_line(sink& s, bool com, uint8_t lines) {
     static const char HEX[] = "0123456789ABCDEF";
     char text[64];
     timespec now;
@@ -116,7 +117,8 @@ void log_line(int fd, bool com, uint8_t lines) {
         p += 8;
     }
     *p++ = '\n';
-    ssize_t ignored = write(fd, text, (size_t)(p - text));
+    s.logged = lines;
+    ssize_t ignored = write(s.fd.load(), text, (size_t)(p - text));
     (void)ignored;
 }
 
@@ -129,7 +131,7 @@ bool drive(sink& s, bool com, uint8_t lines, uint8_t before) {
     }
     switch (s.kind.load()) {
         case SINK_LOG:
-            if (lines != before) log_line(fd, com, lines);
+            if (s.logged.load() != lines) log_line(s, com, lines);  // a change, as the log shows it
             return true;
         case SINK_PPDEV: {
             unsigned char data = lines;
@@ -221,7 +223,7 @@ const char* pttline_open(int slot) {
     s.lines = 0;
     s.reported = false;
     s.fd = fd;
-    if (kind == SINK_LOG) log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0);
+    if (kind == SINK_LOG) log_line(s, is_com(slot), is_com(slot) ? s.inverted : 0);
     return nullptr;
 }
 
@@ -242,7 +244,12 @@ void pttline_release_all() {
         int fd = s.fd.load();
         if (fd < 0) continue;
         switch (s.kind.load()) {
-            case SINK_LOG: log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0); break;
+            case SINK_LOG: {
+                // Released already: the exit handler after a clean exit writes no second line.
+                uint8_t released = is_com(slot) ? s.inverted : 0;
+                if (s.logged.load() != released) log_line(s, is_com(slot), released);
+                break;
+            }
             case SINK_PPDEV: {
                 unsigned char zero = 0;
                 ioctl(fd, PPWDATA, &zero);
