@@ -1,7 +1,11 @@
 #include "dialogs/wav.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include "core/config.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
+#include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "platform/files.h"
@@ -74,10 +79,21 @@ uint32_t little32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+const int TICK_EVERY_BYTES = 4096;  // a read this long takes well under a millisecond
+const auto TICK_MS = std::chrono::milliseconds(1);
+
 // Byte-wise search: after a "d" the next three bytes are read whole; a mismatch resumes
-// the search after them. False when the file ends first.
+// the search after them. False when the file ends first. A file may hold gigabytes
+// before its data chunk, or none: the search ticks as a waiting loop does, so that the
+// clock, the period boundaries and the streams go on while it reads.
 bool find_data_chunk(FILE* f) {
-    for (;;) {
+    auto ticked = std::chrono::steady_clock::now();
+    for (uint32_t n = 1;; n++) {
+        if (n % TICK_EVERY_BYTES == 0 && std::chrono::steady_clock::now() - ticked >= TICK_MS) {
+            kuca(HOLD_MASKA);
+            check_signals();
+            ticked = std::chrono::steady_clock::now();
+        }
         int c = std::fgetc(f);
         if (c == EOF) return false;
         if (c != 'd') continue;
@@ -169,10 +185,31 @@ void save(int k) {
     wait_ticking(MESSAGE_MS, HOLD_MASKA);
 }
 
+// Opens `path` for reading when it is a regular file. A FIFO or a device named like a
+// WAV file would block the open or the reads for ever: it is opened without waiting and
+// refused. nullptr with *not_regular telling the two failures apart.
+FILE* open_regular(const char* path, bool* not_regular) {
+    *not_regular = false;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        *not_regular = true;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 void load(int k) {
-    FILE* f = std::fopen(file_name().c_str(), "rb");
+    bool not_regular;
+    FILE* f = open_regular(file_name().c_str(), &not_regular);
     if (!f) {
-        fail_message("File not", "found !!", 16);
+        if (not_regular)
+            fail_message("Not a regular", "file !!", 6);
+        else
+            fail_message("File not", "found !!", 16);
         return;
     }
     const char* failure = wav_load(f, k);
