@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/buffers.h"
@@ -32,6 +33,8 @@ int kkk = 0;
 int MSTATE_LEFT = 0, MSTATE_RIGHT = 0, MSTATE_MID = 0;
 
 namespace {
+
+std::atomic<bool> close_pressed{false};  // set by the library's thread, taken by a pass
 
 const int PRESS_MS = 100;  // a clicked switch stays drawn pressed this long
 
@@ -579,7 +582,10 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
+void window_close_pressed() { close_pressed = true; }
+
 void loop_reset() {
+    close_pressed = false;
     tools_maska = 7;
     tipka = kkk = 0;
     MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
@@ -624,6 +630,7 @@ void loop_pass() {
         record_request = false;
         rec();
     }
+    if (close_pressed.exchange(false)) quit();
     if (keypressed()) {
         kkk = readkey();
         key_dispatch();
