@@ -5,21 +5,14 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-ini_set Period 0
-ini_set AutoRecord 0
-ini_set PTTActive 1
-ini_set TXPort 1
-LOG="$RUN/com1.log"
+com1_station
 
 # asked FILE: the prompt's box under the QUIT button shows text, which the screen before
 # the question did not.
 white_under_quit() { count_colour "$1" 470 275 168 9 1; }
 asked() { [ "$(white_under_quit "$1")" -gt $((BEFORE + 30)) ]; }
 
-start_kestra
-wait_window
-key 3
-wait_log "$LOG" "DTR=1 RTS=1" 5
+start_transmitting
 hover 400 250
 shot "$RUN/before.png"
 BEFORE=$(white_under_quit "$RUN/before.png")

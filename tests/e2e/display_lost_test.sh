@@ -5,11 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-ini_set Period 0
-ini_set AutoRecord 0
-ini_set PTTActive 1
-ini_set TXPort 1
-LOG="$RUN/com1.log"
+com1_station
 
 # lost WHAT: the program has ended, status 1, with its words, and the line released.
 lost() {
@@ -22,11 +18,7 @@ lost() {
 
 # transmit_in DIALOG-KEYS...: message 3 on the air, then the keys that open the dialog.
 transmit_in() {
-    rm -f "$LOG"
-    start_kestra
-    wait_window
-    key 3
-    wait_log "$LOG" "DTR=1 RTS=1" 5
+    start_transmitting
     [ $# -eq 0 ] || key "$@"
 }
 

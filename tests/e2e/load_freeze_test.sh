@@ -6,11 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-ini_set Period 0
-ini_set AutoRecord 0
-ini_set PTTActive 1
-ini_set TXPort 1
-LOG="$RUN/com1.log"
+com1_station
 mkdir -p "$RUN/WAV"
 mkfifo "$RUN/WAV/PIPE.WAV"
 sox -D -n -r 11025 -b 8 -e unsigned-integer -c 1 "$RUN/tone.wav" synth 0.1 sine 700
@@ -27,10 +23,7 @@ turning() {
     [ "$(seconds_cell "$RUN/a.png")" != "$(seconds_cell "$RUN/b.png")" ] || fail "$1: the clock stood still"
 }
 
-start_kestra
-wait_window
-key 3
-wait_log "$LOG" "DTR=1 RTS=1" 5
+start_transmitting
 key F1 alt+l
 type_line PIPE
 sleep 0.3
@@ -44,11 +37,7 @@ wait_exit 5
 [ "$(log_states "$LOG" | tail -n 1)" = "DTR=0 RTS=0" ] || fail "FIFO: PTT left keyed"
 echo "FIFO refused, clock turning"
 
-rm -f "$LOG"
-start_kestra
-wait_window
-key 3
-wait_log "$LOG" "DTR=1 RTS=1" 5
+start_transmitting
 key F1 alt+l
 type_line HUGE
 sleep 0.5

@@ -7,11 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-ini_set Period 0
-ini_set AutoRecord 0
-ini_set PTTActive 1
-ini_set TXPort 1
-LOG="$RUN/com1.log"
+com1_station
 
 # The program in a process group of its own under this shell, so that a stop signal
 # stops it (the system discards stops sent to an orphaned group).
@@ -22,13 +18,6 @@ SH
 chmod +x "$RUN/own_group"
 KESTRA_BIN="$RUN/own_group"
 
-transmit() {
-    rm -f "$LOG"
-    start_kestra
-    wait_window
-    key 3
-    wait_log "$LOG" "DTR=1 RTS=1" 5
-}
 last_state() { log_states "$LOG" | tail -n 1; }
 proc_state() { awk '{ print $3 }' "/proc/$KESTRA_PID/stat"; }
 
@@ -63,7 +52,7 @@ PIPE ignored
 "
 while read -r sig how name; do
     [ -n "$sig" ] || continue
-    transmit
+    start_transmitting
     kill -s "$sig" "$KESTRA_PID"
     case $how in
         clean)
@@ -91,7 +80,7 @@ done <<<"$SIGNALS"
 # The stops: stopped with the line released and the tone ended; continued idle, SEND 3
 # drawn raised again, and the program answers as before.
 for sig in TSTP TTIN TTOU; do
-    transmit
+    start_transmitting
     kill -s "$sig" "$KESTRA_PID"
     for ((i = 0; i < 50; i++)); do [ "$(proc_state)" = T ] && break; sleep 0.1; done
     [ "$(proc_state)" = T ] || fail "SIG$sig: the program did not stop (state $(proc_state))"
