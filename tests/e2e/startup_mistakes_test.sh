@@ -50,7 +50,8 @@ stopped KESTRA_LOWMEM_KB=abc -- 'KESTRA_LOWMEM_KB="abc" cannot be read: it takes
 stopped KESTRA_CARD= -- 'KESTRA_CARD="" cannot be read'
 stopped KESTRA_SIM_SEED=not-a-number -- 'KESTRA_SIM_SEED="not-a-number" cannot be read: it takes a whole number from 0 to 4294967295'
 stopped KESTRA_SIM_SEED=12345678901234567890 -- 'KESTRA_SIM_SEED="12345678901234567890" cannot be read'
-stopped KESTRA_CAPTURE= -- 'KESTRA_CAPTURE="" cannot be read: it takes alsa:DEVICE, wav:PATH, sim or silence.'
+stopped KESTRA_CAPTURE= -- 'KESTRA_CAPTURE="" cannot be read: it takes alsa:DEVICE, wav:PATH, sim, sim:SETTINGS or silence.'
+stopped KESTRA_CAPTURE=sim:rate=300/h,lpm=fast -- 'KESTRA_CAPTURE="sim:rate=300/h,lpm=fast" cannot be read: lpm takes letters per minute from 1000 to 16000'
 
 # A device or a pipe as kestra.ini is refused by name, at once.
 ln -sf /dev/zero "$RUN/kestra.ini"
