@@ -28,7 +28,7 @@ struct sink {
     cat_link cat;
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
-    uint8_t inverted = 0;     // a subset of used; also the released state
+    uint8_t inverted = 0;     // a subset of used; also the released state (0 on an LPT port)
     std::atomic<uint8_t> logged{0};  // a log sink's levels as last written
     bool reported = false;    // a failure to drive is said once
     char path[256] = "";
@@ -135,7 +135,12 @@ const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
         before = physical(s, before);
     }
     switch (s.kind.load()) {
-        case SINK_CAT: return (lines != 0) == (before != 0) ? nullptr : cat_ptt(&s.cat, lines != 0);
+        case SINK_CAT: {
+            if ((lines != 0) == (before != 0)) return nullptr;
+            const char* refusal = cat_ptt(&s.cat, lines != 0);
+            s.fd = s.cat.socket;
+            return refusal;
+        }
         case SINK_LOG:
             if (s.logged.load() != lines) log_line(s, com, lines);  // a change, as the log shows it
             return nullptr;
@@ -242,7 +247,7 @@ const char* pttline_open(int slot) {
     s.kind = kind;
     s.fd = fd;
     s.open = true;
-    if (kind == SINK_LOG) log_line(s, is_com(slot), is_com(slot) ? s.inverted : 0);
+    if (kind == SINK_LOG) log_line(s, is_com(slot), s.inverted);
     return nullptr;
 }
 
@@ -267,12 +272,10 @@ void pttline_release_all() {
             case SINK_CAT:
                 if (fd >= 0) cat_release_now(fd);
                 break;
-            case SINK_LOG: {
+            case SINK_LOG:
                 // Released already: the exit handler after a clean exit writes no second line.
-                uint8_t released = is_com(slot) ? s.inverted : 0;
-                if (s.logged.load() != released) log_line(s, is_com(slot), released);
+                if (s.logged.load() != s.inverted) log_line(s, is_com(slot), s.inverted);
                 break;
-            }
             case SINK_PPDEV: {
                 unsigned char zero = 0;
                 ioctl(fd, PPWDATA, &zero);

@@ -5,7 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-com1_station
+periods_with_ptt 0 0
 
 # asked FILE: the prompt's box under the QUIT button shows text, which the screen before
 # the question did not.

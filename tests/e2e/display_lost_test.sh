@@ -5,7 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-com1_station
+periods_with_ptt 0 0
 
 # lost WHAT: the program has ended, status 1, with its words, and the line released.
 lost() {

@@ -6,7 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-com1_station
+periods_with_ptt 0 0
 mkdir -p "$RUN/WAV"
 mkfifo "$RUN/WAV/PIPE.WAV"
 sox -D -n -r 11025 -b 8 -e unsigned-integer -c 1 "$RUN/tone.wav" synth 0.1 sine 700

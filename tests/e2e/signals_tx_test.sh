@@ -7,7 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-com1_station
+periods_with_ptt 0 0
 
 # The program in a process group of its own under this shell, so that a stop signal
 # stops it (the system discards stops sent to an orphaned group).

@@ -34,15 +34,6 @@ samples() {
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 
-# com1_station: PTT on COM1 (its log in LOG), no periods, no AutoRecord.
-com1_station() {
-    ini_set Period 0
-    ini_set AutoRecord 0
-    ini_set PTTActive 1
-    ini_set TXPort 1
-    LOG="$RUN/com1.log"
-}
-
 # start_transmitting: a fresh PTT log, the program started, message 3 sent, PTT keyed.
 start_transmitting() {
     rm -f "$LOG"
@@ -50,4 +41,15 @@ start_transmitting() {
     wait_window
     key 3
     wait_log "$LOG" "DTR=1 RTS=1" 5
+}
+
+# periods_with_ptt PERIOD AUTORECORD: kestra.ini with those periods and PTT on COM1, whose
+# log is LOG; the zone is UTC, in which the tests write faketime's start times.
+periods_with_ptt() {
+    ini_set Period "$1"
+    ini_set AutoRecord "$2"
+    ini_set TXPort 1
+    ini_set PTTActive 1
+    LOG="$RUN/com1.log"
+    export TZ=UTC
 }
