@@ -10,6 +10,7 @@ hold_key_prompt
 blaster_case() {  # BLASTER LINE...
     local blaster=$1 line
     shift
+    rm -f "$RUN/out" "$RUN/err"  # the last case's prompt must not be taken for this one's
     start_kestra BLASTER="$blaster"
     wait_out "Press any key to start KESTRA"
     for line in "$@"; do
