@@ -594,6 +594,8 @@ void reset_run_state() {
     wave_reset();
     helper_reset();
     messages_reset();
+    tx_reset();
+    sb_transfer_reset();
     izlaz = 0;
 }
 

@@ -12,5 +12,6 @@ void glavna_petlja();  // runs passes until izlaz
 void loop_reset();     // tools, pending selection, last key and buttons as at start-up
 // Every module's run-time state as start-up sets it before the first screen: the
 // loop's, work_status, the clock's, the buffers' selection, playback's settings, the
-// waveform's and the help line's. The tests' fixtures start from it too.
+// waveform's, the help line's, the messages', the keyer's and the recording driver's.
+// The tests' fixtures start from it too.
 void reset_run_state();

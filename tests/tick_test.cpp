@@ -64,10 +64,7 @@ protected:
         change_mainlenght();
         reset_run_state();
         start_periods();
-        TXNEXT = 0;
         screen_support::start_up_blocks();
-        sb_dma_active = 0;
-        sb_curlength = 0;
         clear_keybuf();
         clear_to_color(screen, COL_BG);
         fixed_clock = at(12, 30, 30);

@@ -44,6 +44,17 @@ const int LAST_COM = 4, LAST_LPT = 6;
 
 }  // namespace
 
+void tx_reset() {
+    TX = TXNEXT = 0;
+    TXpos = TXlen = TXin = inima = 0;
+    TXsign = -1;
+    signs = "";
+    oldsine = SILENCE;
+    pauza = 0;
+    sinebrojac = 0;
+    sinecnt = 0;
+}
+
 void set_tx() {
     inima = (int)(DSP_SPEED * 6.0 / TXSPEED);
     TXin = 0;
