@@ -36,8 +36,13 @@ const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 
 // The two control panels: the speed one at y = 90, the tone one 40 pixels lower.
 const int SPEED_Y = 90, TONE_Y = 130, CWSPEED_Y = 170;
 const int SPEED_KNOB_X = 87, TONE_KNOB_X = 28, CWSPEED_KNOB_X = 73;
-const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34;
+const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34, CWSPEED_MOUSE_X = 79;
 const int SPEED_MAX = 3, TONE_MAX = 62;
+// The decode speed's knob runs over the scale from -46 to 17; right of 1 each of its
+// steps is two of the setting, so that the seed reaches 16413 lpm (33).
+const int CWSPEED_MIN = -46, CWSPEED_KNOB_MAX = 17, CWSPEED_FINE = 1, CWSPEED_MAX = 33;
+
+enum panel { P_SPEED, P_TONE, P_CWSPEED };
 
 // One element of a panel: pressed (face 1, sunk edges, its text one pixel right and
 // down, colour 0) or released (face 4, raised edges, text colour 1).
@@ -102,22 +107,35 @@ int tone_step(int t, bool left) {
     return t < TONE_MAX ? t + 1 : t;
 }
 
-void draw(bool speed_panel, int v, int flags) {
-    if (speed_panel)
+int cwspeed_step(int c, bool left) {
+    if (left) return c > CWSPEED_FINE ? c - 2 : c > CWSPEED_MIN ? c - 1 : c;
+    return c < CWSPEED_FINE ? c + 1 : c < CWSPEED_MAX ? c + 2 : c;
+}
+
+int cwspeed_knob(int c) { return c <= CWSPEED_FINE ? c : CWSPEED_FINE + (c - CWSPEED_FINE) / 2; }
+
+int step(int p, int v, bool left) {
+    return p == P_SPEED ? speed_step(v, left) : p == P_TONE ? tone_step(v, left) : cwspeed_step(v, left);
+}
+
+void draw(int p, int v, int flags) {
+    if (p == P_SPEED)
         ispis_speed(v, flags);
-    else
+    else if (p == P_TONE)
         ispis_tone(v, flags);
+    else
+        ispis_cwspeed(v, flags);
 }
 
 // An arrow: one step at once, then one every 120 ms while the left button is held.
-int hold_arrow(bool speed_panel, bool left, int v) {
+int hold_arrow(int p, bool left, int v) {
     do {
         kuca(1);
-        v = speed_panel ? speed_step(v, left) : tone_step(v, left);
-        draw(speed_panel, v, left ? 1 : 2);
+        v = step(p, v, left);
+        draw(p, v, left ? 1 : 2);
         rest_fed(REPEAT_MS);
     } while (mouse_b & 1);
-    draw(speed_panel, v, 0);
+    draw(p, v, 0);
     return v;
 }
 
@@ -125,26 +143,30 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The knob follows the pointer; the value is stored at once, so a running playback
 // follows it before the button is released.
-int drag_knob(bool speed_panel) {
+int drag_knob(int p) {
     int v = 0, drawn = 0;
     do {
         kuca(1);
-        if (speed_panel) {
+        if (p == P_SPEED) {
             v = clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
             if (v < -29) v = (v + 30) * 5 - 29;  // the left half in steps of five
             speed = v;
-        } else {
+        } else if (p == P_TONE) {
             v = clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
             tone = v;
+        } else {
+            v = clamp(mouse_x - CWSPEED_MOUSE_X, CWSPEED_MIN, CWSPEED_KNOB_MAX);
+            if (v > CWSPEED_FINE) v = CWSPEED_FINE + (v - CWSPEED_FINE) * 2;
+            cwspeed = v;
         }
         if (v != drawn) {
-            draw(speed_panel, v, 4);
+            draw(p, v, 4);
             drawn = v;
         }
         cpu_idle();
         check_signals();
     } while (mouse_b & 1);
-    draw(speed_panel, v, 0);
+    draw(p, v, 0);
     return v;
 }
 
@@ -201,12 +223,16 @@ void puni_playback(unsigned char* out) {
     }
 }
 
-int speed_left(int value) { return hold_arrow(true, true, value); }
-int speed_right(int value) { return hold_arrow(true, false, value); }
-int speed_somewhere() { return drag_knob(true); }
-int tone_left(int value) { return hold_arrow(false, true, value); }
-int tone_right(int value) { return hold_arrow(false, false, value); }
-int tone_somewhere() { return drag_knob(false); }
+int speed_left(int value) { return hold_arrow(P_SPEED, true, value); }
+int speed_right(int value) { return hold_arrow(P_SPEED, false, value); }
+int speed_somewhere() { return drag_knob(P_SPEED); }
+int tone_left(int value) { return hold_arrow(P_TONE, true, value); }
+int tone_right(int value) { return hold_arrow(P_TONE, false, value); }
+int tone_somewhere() { return drag_knob(P_TONE); }
+int cwspeed_left(int value) { return hold_arrow(P_CWSPEED, true, value); }
+int cwspeed_right(int value) { return hold_arrow(P_CWSPEED, false, value); }
+int cwspeed_somewhere() { return drag_knob(P_CWSPEED); }
+long cw_lpm(int c) { return (long)(1414.64 * std::exp(0.0742801 * c)); }
 
 // The factor reads s + 1 ("4 X") or s - 1 ("-180 X"). Its field is four characters
 // at x = 100, so that the sign of -100 .. -180 has a place: the three digits stand at
@@ -242,14 +268,14 @@ void ispis_cwspeed(int c, int flags) {
     mouse_Hide();
     rectfill(screen, 88, 157, 120, 169, COL_BG);
     textout_ex(screen, font, "Dcode spd.", 5, 160, COL_WHITE, -1);
-    num_ispis(88, 160, (long)(1414.64 * std::exp(0.0742801 * c)), 4, 0, COL_WHITE);
+    num_ispis(88, 160, cw_lpm(c), 4, 0, COL_WHITE);
     textout_ex(screen, font, "lpm", 122, 160, COL_WHITE, -1);
     rect(screen, 123, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
     rect(screen, 26, CWSPEED_Y, 101, CWSPEED_Y + 20, COL_LIGHTGREY);
     rect(screen, 5, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
     element(7, CWSPEED_Y + 2, 25, CWSPEED_Y + 18, flags & 1, nullptr, 0, 0);
     element(103, CWSPEED_Y + 2, 121, CWSPEED_Y + 18, flags & 2, nullptr, 0, 0);
-    int k = c + CWSPEED_KNOB_X;
+    int k = cwspeed_knob(c) + CWSPEED_KNOB_X;
     element(k, CWSPEED_Y + 2, k + 10, CWSPEED_Y + 18, flags & 4, nullptr, 0, 0);
     element(125, CWSPEED_Y + 2, 143, CWSPEED_Y + 18, flags & 8, "GO", 127, CWSPEED_Y + 7);
     mouse_Show();

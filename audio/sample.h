@@ -1,6 +1,6 @@
 // Playback of the active buffer through the library's audio stream, slowed down or sped
 // up by an integer factor and shifted in pitch by a sine (ring modulation), with the
-// "Play speed", "Play tone" and (inert) "Dcode spd." controls.
+// "Play speed", "Play tone" and "Dcode spd." controls (the last inert unless Decoder=1).
 #pragma once
 #include <allegro.h>
 
@@ -15,7 +15,7 @@ extern int vspeed;                    // |speed|, taken at the start of every st
 extern double mnozitelj[MNOZ_SIZE];   // one period of the modulating sine
 extern int mnoz_ima;                  // valid entries of mnozitelj: the sine period, samples
 extern int mnoz_brojac;               // read index into mnozitelj, never reset
-extern int cwspeed;                   // decode speed setting (inert)
+extern int cwspeed;                   // decode speed setting, -46..33: cw_lpm(cwspeed) lpm
 
 int play(int status);   // status with 0x004 set; plays the active buffer from sample 0
 int range(int status);  // status with 0x020 set; plays it from the pick pointer
@@ -28,6 +28,10 @@ int speed_somewhere();  // drags the knob; speed follows at once
 int tone_left(int value);
 int tone_right(int value);
 int tone_somewhere();
+int cwspeed_left(int value);
+int cwspeed_right(int value);
+int cwspeed_somewhere();
+long cw_lpm(int c);  // the decode speed in lpm that the setting c shows and seeds
 // flags: 1 "<" pressed, 2 ">" pressed, 4 knob pressed, 8 switch (or GO) pressed, 0 released.
 // ispis_tone also rebuilds the sine table for a tone other than 0.
 void ispis_speed(int value, int flags);
