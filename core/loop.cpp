@@ -635,6 +635,10 @@ void loop_pass() {
     }
     if (MSTATE_RIGHT != 0 || MSTATE_MID != 0) other_dispatch();
     tipka = 0;
+    if (record_request) {
+        record_request = false;
+        rec();
+    }
     if (keypressed()) {
         kkk = readkey();
         key_dispatch();
