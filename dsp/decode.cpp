@@ -26,9 +26,11 @@ using cplx = std::complex<double>;
 const double PI = 3.14159265358979323846;
 const double SPEED_RANGE = 0.5;     // the speed may be found this far (relative) from the seed
 const int PEAKS = 4;                // grid rates taken from the edge spectrum
+const int PHASE_STEPS = 16;         // phases tried across one unit
 const double CHAR_COST = 3.0;       // log-likelihood a character must win to be read
-const double MIN_UNIT_SNR = 25.0;   // the weakest tone assumed: unit energy / noise density
+const double MIN_UNIT_SNR = 12.0;   // the weakest tone assumed: unit energy / noise density
 const double PEAK_SHARE = 0.25;     // and no weaker than this share of the strongest power
+const double PRESENT_SNR = 2.5;     // below this unit energy / noise density nowhere: no tone
 const int AMP_WINDOW = 12;          // units either side over which the amplitude is measured
 const double ON_QUANTILE = 0.7;     // share of a window below its tone level
 const double NOISE_QUANTILE = 0.2;  // share of the units taken as noise alone at first
@@ -146,6 +148,21 @@ cplx edge_sum(const edges& e, double f) {
     return acc;
 }
 
+// The phase, near the edges' estimate, at which the units hold the most energy: a unit
+// that straddles an edge holds less than one that lies within an element.
+double best_phase(const std::vector<cplx>& sums, double unit, double around) {
+    double best = around, most = -1;
+    for (int i = -PHASE_STEPS / 2; i < PHASE_STEPS / 2; i++) {
+        double phase = around + unit * i / PHASE_STEPS;
+        phase = std::fmod(phase + 2 * unit, unit);
+        double energy = 0;
+        for (double t = phase; t + unit <= (double)(sums.size() - 1); t += unit)
+            energy += std::norm(sum_at(sums, t + unit) - sum_at(sums, t));
+        if (energy > most) most = energy, best = phase;
+    }
+    return best;
+}
+
 // The candidate grids: the strongest peaks of the edge spectrum within the speed range,
 // each refined, with the harmonics of the strongest one.
 std::vector<grid> candidate_grids(const std::vector<cplx>& sums, double unit_seed) {
@@ -190,7 +207,7 @@ std::vector<grid> candidate_grids(const std::vector<cplx>& sums, double unit_see
         double phase = origin - angle / (2 * PI * fr);
         phase = std::fmod(phase, unit);
         if (phase < 0) phase += unit;
-        out.push_back({unit, phase});
+        out.push_back({unit, best_phase(sums, unit, phase)});
     }
     return out;
 }
@@ -224,6 +241,7 @@ struct grid_reader {
     int units = 0;
     double noise = 0;          // noise power per sample
     std::vector<double> amp2;  // tone power per sample, by unit
+    double strongest = 0;      // the most unit energy / noise density measured
 
     grid_reader(const std::vector<cplx>& s, grid gr) : sums(s), g(gr) {
         units = (int)std::floor(((double)(s.size() - 1) - g.phase) / g.unit);
@@ -248,6 +266,7 @@ struct grid_reader {
             std::nth_element(win.begin(), win.begin() + r, win.end());
             amp2[k] = (win[r] - noise * g.unit) / (g.unit * g.unit);
         }
+        for (double a2 : amp2) strongest = std::max(strongest, a2 * g.unit / noise);
         floor_amplitude();
     }
 
@@ -280,15 +299,14 @@ struct grid_reader {
                 }
             }
         }
-        double quiet = 0;
-        int quiet_n = 0;
-        for (int k = 0; k < units; k++) {
-            bool near = on[k] || (k > 0 && on[k - 1]) || on[k + 1];
-            if (near) continue;
-            quiet += unit_power(k);
-            quiet_n++;
+        // The median of the quiet units, where the first figure counted tone in by mistake.
+        std::vector<double> quiet;
+        for (int k = 0; k < units; k++)
+            if (!on[k] && !(k > 0 && on[k - 1]) && !on[k + 1]) quiet.push_back(unit_power(k));
+        if (quiet.size() >= 8) {
+            std::nth_element(quiet.begin(), quiet.begin() + quiet.size() / 2, quiet.end());
+            noise = std::min(noise, std::max(1e-9, quiet[quiet.size() / 2] / std::log(2.0) / g.unit));
         }
-        if (quiet_n >= 8) noise = std::max(1e-9, quiet / quiet_n / g.unit);
         for (int k = 0; k < units; k++) amp2[k] = den[k] > 0 ? num[k] / den[k] : 0;
         floor_amplitude();
     }
@@ -390,6 +408,7 @@ cw_decoded cw_decode(const unsigned char* samples, size_t count, int rate, doubl
         grid_reader r(sums, g);
         if (r.units < 4) continue;
         r.measure_first(noise);
+        if (r.strongest < PRESENT_SNR) continue;
         reading got = r.read();
         if (got.score > best.score) {
             best = got;

@@ -141,11 +141,15 @@ INSTANTIATE_TEST_SUITE_P(Decode, SeedOff,
                          [](const auto& i) { return case_name(i.param.what); });
 
 TEST(Decode, ReadsNothingFromNoiseAlone) {
-    std::vector<double> silence(11025, 0.0);
-    for (unsigned seed = 1; seed <= 5; seed++) {
-        auto s = with_noise(silence, 11025, 10, 60, seed);
-        EXPECT_EQ(cw_decode(s.data(), s.size(), 11025, 1000, 2000).text, "") << "seed " << seed;
-    }
+    for (long rate : {11025L, 44100L})
+        for (double lpm : {1000.0, 6000.0, 16000.0}) {
+            std::vector<double> silence((size_t)rate, 0.0);
+            for (unsigned seed = 1; seed <= 8; seed++) {
+                auto s = with_noise(silence, rate, 10, 60, seed);
+                EXPECT_EQ(cw_decode(s.data(), s.size(), (int)rate, 1000, lpm).text, "")
+                    << rate << " Hz, " << lpm << " lpm, seed " << seed;
+            }
+        }
 }
 
 TEST(Decode, RefusesEmptyOrNonsenseInput) {
