@@ -28,10 +28,10 @@ const double SPEED_RANGE = 0.5;     // the speed may be found this far (relative
 const int PEAKS = 4;                // grid rates taken from the edge spectrum
 const int PHASE_STEPS = 16;         // phases tried across one unit
 const double CHAR_COST = 3.0;       // log-likelihood a character must win to be read
-const double MIN_UNIT_SNR = 12.0;   // the weakest tone assumed: unit energy / noise density
-const double PEAK_SHARE = 0.25;     // and no weaker than this share of the strongest power
+const double MIN_UNIT_SNR = 3.0;    // the weakest tone assumed: unit energy / noise density
 const double PRESENT_SNR = 2.5;     // below this unit energy / noise density nowhere: no tone
 const int AMP_WINDOW = 12;          // units either side over which the amplitude is measured
+const int REACH = 6;                // units beyond the first and last tone found still read
 const double ON_QUANTILE = 0.7;     // share of a window below its tone level
 const double NOISE_QUANTILE = 0.2;  // share of the units taken as noise alone at first
 const int WORD_GAP = 2;             // extra silent units read as a blank between words
@@ -242,6 +242,7 @@ struct grid_reader {
     double noise = 0;          // noise power per sample
     std::vector<double> amp2;  // tone power per sample, by unit
     double strongest = 0;      // the most unit energy / noise density measured
+    std::vector<char> present; // by unit: within the tone's extent
 
     grid_reader(const std::vector<cplx>& s, grid gr) : sums(s), g(gr) {
         units = (int)std::floor(((double)(s.size() - 1) - g.phase) / g.unit);
@@ -266,14 +267,22 @@ struct grid_reader {
             std::nth_element(win.begin(), win.begin() + r, win.end());
             amp2[k] = (win[r] - noise * g.unit) / (g.unit * g.unit);
         }
-        for (double a2 : amp2) strongest = std::max(strongest, a2 * g.unit / noise);
+        // The tone's extent: from the first unit whose window found it to the last, and the
+        // window's reach beyond, where a ping's rise or fall holds too little of it to show.
+        int first = units, last = -1;
+        for (int k = 0; k < units; k++) {
+            strongest = std::max(strongest, amp2[k] * g.unit / noise);
+            if (amp2[k] * g.unit / noise >= PRESENT_SNR) first = std::min(first, k), last = k;
+        }
+        present.assign(units, 0);
+        for (int k = std::max(0, first - REACH); k < std::min(units, last + REACH + 1); k++) present[k] = 1;
         floor_amplitude();
     }
 
+    // A fixed floor, not a share of the strongest power: a ping decays, and its last letters
+    // stand 10 dB and more under its first.
     void floor_amplitude() {
-        double peak = 0;
-        for (double a2 : amp2) peak = std::max(peak, a2);
-        double least = std::max(MIN_UNIT_SNR * noise / g.unit, PEAK_SHARE * peak);
+        double least = MIN_UNIT_SNR * noise / g.unit;
         for (double& a2 : amp2) a2 = std::max(a2, least);
     }
 
@@ -329,14 +338,18 @@ struct grid_reader {
             dot[k] = element_score(k, 1);
             dash[k] = element_score(k, 3);
         }
+        // A character is read only where some of its marks stand in tone: noise before the
+        // ping's rise and after its fall reads as stray letters otherwise.
         auto char_score = [&](const pattern& p, int k) {
             double s = -CHAR_COST;
+            bool heard = false;
             for (int e = 0; e < p.elements; e++) {
                 int u = k + p.on_at[e];
                 if (u + p.on_len[e] > units) return -1e300;
+                for (int v = u; v < u + p.on_len[e]; v++) heard = heard || present[v];
                 s += p.on_len[e] == 1 ? dot[u] : p.on_len[e] == 3 ? dash[u] : element_score(u, p.on_len[e]);
             }
-            return s;
+            return heard ? s : -1e300;
         };
         int longest = 0;
         for (auto& p : pats) longest = std::max(longest, p.length);
