@@ -32,9 +32,10 @@ std::vector<word> words_of(const std::string& fragment) {
 // A report of the meteor-scatter code: burst length 2..5, strength 6..9.
 bool is_report(const std::string& s) { return s.size() == 2 && s[0] >= '2' && s[0] <= '5' && s[1] >= '6' && s[1] <= '9'; }
 
-// Letters, digits and "/", with a digit after the first character and a letter at the end.
+// 3 to 8 letters, digits and "/" (the width of the station's call field), with a digit
+// after the first character and a letter at the end.
 bool is_call(const std::string& s) {
-    if (s.size() < 3 || !std::isalpha((unsigned char)s.back())) return false;
+    if (s.size() < 3 || s.size() > 8 || !std::isalpha((unsigned char)s.back())) return false;
     bool digit = false, letter = false;
     for (size_t i = 0; i < s.size(); i++) {
         if (std::isdigit((unsigned char)s[i])) digit = digit || i > 0;
@@ -45,10 +46,29 @@ bool is_call(const std::string& s) {
 
 bool is_rogers(const std::string& s) { return s.size() >= 2 && s.find_first_not_of('R') == std::string::npos; }
 
+// Words seen in a period, with how often: a misread one is seldom the most frequent.
+struct tally {
+    std::vector<std::pair<std::string, int>> seen;  // in the order first seen
+    void add(const std::string& w) {
+        for (auto& s : seen)
+            if (s.first == w) {
+                s.second++;
+                return;
+            }
+        seen.push_back({w, 1});
+    }
+    std::string most() const {
+        const std::pair<std::string, int>* best = nullptr;
+        for (const auto& s : seen)
+            if (!best || s.second > best->second) best = &s;
+        return best ? best->first : "";
+    }
+};
+
 // What one listen period brought.
 struct heard {
     bool cq, own_call, roger, rogers, seventy_three;
-    std::string other, report;
+    tally others, reports;
 };
 
 heard read_copy(const partner_state& s, const std::vector<std::string>& copied) {
@@ -67,12 +87,12 @@ heard read_copy(const partner_state& s, const std::vector<std::string>& copied) 
                 h.rogers = true;
             } else if (w.size() == 3 && w[0] == 'R' && is_report(w.substr(1))) {
                 h.roger = true;
-                h.report = w.substr(1);
+                h.reports.add(w.substr(1));
             } else if (is_report(w)) {
-                h.report = w;
+                h.reports.add(w);
             } else if (ws[i].whole && is_call(w) && s.call.find(w) == std::string::npos) {
                 // A part of the partner's own call is its call with a letter lost.
-                if (h.other.empty()) h.other = w;
+                h.others.add(w);
             }
         }
     }
@@ -96,22 +116,23 @@ partner_state partner_begin(const std::string& call, const std::string& report) 
 partner_state partner_step(const partner_state& s, const std::vector<std::string>& copied) {
     heard h = read_copy(s, copied);
     partner_state n = s;
-    if (n.other.empty()) n.other = h.other;
+    if (n.other.empty()) n.other = h.others.most();
     n.own_call = n.own_call || h.own_call;
     n.heard_cq = n.heard_cq || (h.cq && !n.other.empty());
-    if (!h.report.empty()) n.other_report = h.report;
+    std::string report = h.reports.most();
+    if (!report.empty()) n.other_report = report;
     bool calls = n.own_call && !n.other.empty();
-    bool report = !n.other_report.empty();
+    bool has_report = !n.other_report.empty();
     switch (s.stage) {
     case PS_CQ:
     case PS_CALLS:
-        if (calls && report) n.stage = PS_ROGER;
+        if (calls && has_report) n.stage = PS_ROGER;
         else if (calls) n.stage = PS_REPORT;
         else if (n.heard_cq) n.stage = PS_CALLS;
         break;
     case PS_REPORT:
-        if (report && (h.roger || h.rogers)) n.stage = PS_RRR;
-        else if (report) n.stage = PS_ROGER;
+        if (has_report && (h.roger || h.rogers)) n.stage = PS_RRR;
+        else if (has_report) n.stage = PS_ROGER;
         break;
     case PS_ROGER:
         if (h.roger || h.rogers || h.seventy_three) n.stage = PS_END;

@@ -76,6 +76,8 @@ const step_case STEPS[] = {
     {"a call cut at the ping's end is no call", PS_CQ, {"OK1DEF N0CA"}, PS_CQ, ""},
     {"a fragment's inner call is the station's", PS_CQ, {"F N0CALL OK1DEF"}, PS_REPORT, "N0CALL"},
     {"the own call with a letter lost is not the station", PS_CQ, {"Q K1DEF OK1DEF X"}, PS_CQ, ""},
+    {"two words run together are no call", PS_CQ, {"X N0CALOK1DEF OK1DEF X"}, PS_CQ, ""},
+    {"the call copied most often is the station's", PS_CQ, {"X N0CALE OK1DEF N0CALL X", "X N0CALL X"}, PS_REPORT, "N0CALL"},
     {"the copy is read without regard to case", PS_CQ, {"x n0call ok1def x"}, PS_REPORT, "N0CALL"},
     {"own call alone: CQ again", PS_CQ, {"OK1DEF"}, PS_CQ, ""},
     {"a CQ without a whole call is not answered", PS_CQ, {"CQ N0C"}, PS_CQ, ""},
@@ -99,6 +101,10 @@ TEST(Partner, CallsCopiedInDifferentPeriodsAddUp) {
     EXPECT_EQ(s.other, "N0CALL");
     EXPECT_EQ(s.other_report, "27");
     EXPECT_EQ(s.stage, PS_ROGER);
+    // The report read most often in a period stands; a misread one loses.
+    s = partner_step(s, {"R27 R26 R2", "7 R27 R27"});
+    EXPECT_EQ(s.other_report, "27");
+    EXPECT_EQ(s.stage, PS_END);
 }
 
 }  // namespace
