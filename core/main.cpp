@@ -23,9 +23,11 @@
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/keys.h"
+#include "platform/mixer_alsa.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
@@ -52,6 +54,7 @@ void print_summary() {
     std::printf("%sTX delay : %ld ms\n", m, TXDelay);
     std::printf("%sPTT active : %s\n", m, PTTActive ? "on" : "off");
     std::printf("%sAutoPeriod : %s\n", m, PERIOD == 1 ? "1.0 min" : PERIOD == 2 ? "2.5 min" : "OFF");
+    if (TxPeriod) std::printf("%sTX period : the %s of each pair\n", m, TxPeriod == 1 ? "first" : "second");
 }
 
 void draw_panels() {
@@ -105,6 +108,7 @@ int main() {
         std::printf("Error initialising sound system\n%s\n", allegro_error);
         return 1;
     }
+    alsa_output_checked(digi_driver->id != DIGI_NONE);
     std::printf("%sSound Card initialized...\n", m);
     reset_run_state();
 
@@ -140,6 +144,7 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    alsa_mixer_open();
     sb_check_blaster();
     if (PTTActive) {
         const char* failure = ptt_open();
@@ -159,6 +164,7 @@ int main() {
         std::snprintf(message, sizeof message, "Cannot set the 640 x 480 x 256 graphics mode: %s", allegro_error);
         error_hapend(message);
     }
+    set_close_button_callback(window_close_pressed);
     set_palette(paleta);
     datafile = load_datafile(data_path("font.dat").c_str());
     fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "
@@ -177,11 +183,11 @@ int main() {
     clear_to_color(slika1, COL_BG);
     clear_to_color(slika2, COL_BG);
 
-    textprintf_ex(screen, font, 0, 0, COL_WHITE, -1, "KESTRA %s by VARGO (%s)", version, v_date);
-    textout_ex(screen, font, "Date: 00. xxx 0000", 492, 0, COL_WHITE, -1);
-    hline(screen, 0, 470, 639, COL_WHITE);
-    box(150, 222, 580, 274);
-    box(584, 222, 639, 274);
+    textprintf_ex(screen, font, TITLE_LINE.x1, TITLE_LINE.y1, COL_WHITE, -1, "KESTRA %s by VARGO (%s)", version, v_date);
+    textout_ex(screen, font, "Date: 00. xxx 0000", DATE_LINE.x1, DATE_LINE.y1, COL_WHITE, -1);
+    hline(screen, FOOT_LINE.x1, FOOT_LINE.y1, FOOT_LINE.x2, COL_WHITE);
+    region_box(CLOCK_BOX);
+    region_box(BUTTON_BOX);
     textout_ex(screen, font, "HSCW meteor scatter - 73 de VARGO", 285, 460, COL_WHITE, -1);
     draw_panels();
 

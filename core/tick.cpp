@@ -12,12 +12,14 @@
 #include "audio/sb.h"
 #include "core/config.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/quit.h"
 #include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 #include "transmit/send.h"
@@ -45,10 +47,11 @@ const int DATE_CHARS = 12, TIME_CHARS = 8;
 // The bar lies inside the strip, one pixel in from its edges.
 const int BAR_X1 = STRIP_X1, BAR_Y1 = STRIP_Y1 + 1, BAR_X2 = STRIP_X2 - 1, BAR_Y2 = STRIP_Y2 - 1;
 const int BAR_STEPS = 485;  // a bar of x = 0..484 columns ends at BAR_X1 + x
-const int POS_X = 186, POS_Y = 202, POS_X2 = 242, POS_Y2 = 209;
+const int POS_X = POSITION_FIELD.x1, POS_Y = POSITION_FIELD.y1, POS_X2 = POSITION_FIELD.x2, POS_Y2 = POSITION_FIELD.y2;
 // The clock: eight seven-segment cells, each cleared as (x, 227)-(x + 48, 268).
-const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
-const int DATE_X = 540, DATE_X2 = 639, DATE_Y2 = 10;
+const int CELL_X = CLOCK_CELL.x1, CELL_Y = CLOCK_CELL.y1, CELL_STEP = CLOCK_CELL_STEP;
+const int CELL_W = CLOCK_CELL.x2 - CLOCK_CELL.x1, CELL_H = CLOCK_CELL.y2 - CLOCK_CELL.y1;
+const int DATE_X = DATE_FIELD.x1, DATE_X2 = DATE_FIELD.x2, DATE_Y2 = DATE_FIELD.y2;
 
 // Reads the local time (or the tests' fixed time) into date1 and time1 from the
 // standard text "Www Mmm dd hh:mm:ss yyyy". The texts change only with the second, so
@@ -120,6 +123,27 @@ void at_boundary() {
     }
 }
 
+// Which period of its pair the clock is in: 1 the first (even minutes; with 2.5-minute
+// periods those that begin at m0:00 and m5:00), 2 the second.
+int period_of_pair() {
+    int n = (time1[4] - '0') * 100 + (time1[6] - '0') * 10 + (time1[7] - '0');
+    if (PERIOD == 1) return n / 100 % 2 + 1;
+    return n % 500 < 230 ? 1 : 2;
+}
+
+// With TxPeriod set the clock alone decides: every boundary ends what runs; the
+// station's transmit period then sends the automatic message, if one is set, and a
+// receive period asks for a recording with AutoRecord on.
+void at_boundary_by_clock() {
+    stop_recording();
+    stop_all();
+    if (period_of_pair() == TxPeriod) {
+        if (TXNEXT != 0) send(TXNEXT - 1);
+    } else if (AUTORECORD) {
+        record_request = true;
+    }
+}
+
 // The strip shows `colour` from BAR_X1 + 1 to BAR_X1 + x and the background elsewhere.
 void position_bar(int x, int colour) {
     vline(screen, BAR_X1, BAR_Y1, BAR_Y2, COL_BG);
@@ -134,10 +158,17 @@ void position_readout(uint32_t position) {
 
 int bar_length(uint32_t position) { return (int)(BAR_STEPS * position / main_lenght); }
 
-// What is heard now lies two stream buffers of output behind the read position.
+// What is heard now lies two stream buffers of output behind the read position: in input
+// samples, one an output sample with the speed effect off, speed + 1 an output sample at
+// speed >= 0, one every |speed| + 1 output samples when slowed down.
+uint32_t queued_input() {
+    uint32_t out = 2 * (uint32_t)PLAYBUF;
+    if (onspeed != 1) return out;
+    return speed < 0 ? out / (uint32_t)(1 - speed) : out * (uint32_t)(speed + 1);
+}
+
 void show_play_position(int maska) {
-    uint32_t lag = speed != 0 ? (uint32_t)(2 * PLAYBUF / std::abs(speed)) : (uint32_t)(2 * PLAYBUF);
-    uint32_t q = (buf_pos1 + main_lenght - lag) % main_lenght;
+    uint32_t q = (buf_pos1 + main_lenght - queued_input() % main_lenght) % main_lenght;
     mouse_Hide();
     position_readout(q);
     if (!(maska & 1)) return;
@@ -239,6 +270,7 @@ void set_startperiod() {
 
 void kuca(int maska) {
     finish_recording();
+    ws_now();  // a recording's end that the driver posted counts before anything here decides
     int shown = Maktivan;
     if (kkk == KC_CTRL_INSERT) {
         // No message and no error path: a file that cannot be written is simply missing.
@@ -248,9 +280,19 @@ void kuca(int maska) {
         kkk = 0;
     }
     ispis_vremena(maska & 1);
+    if (stop_signal_caught()) {
+        // Ctrl+Z and the like: the station is idle before the process stops, and idle when
+        // it is continued; the transmitter was released as the signal came.
+        stop_recording();
+        stop_all();
+        stop_for_signal();
+    }
     if (PERIOD != 0 && periods_started && period_boundary()) {
         copy_period_digits();
-        at_boundary();
+        if (TxPeriod)
+            at_boundary_by_clock();
+        else
+            at_boundary();
     }
     if (refill_streams() && !(maska & 2)) show_play_position(maska);
     recording_progress(maska);

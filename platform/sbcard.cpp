@@ -169,7 +169,7 @@ void mixer_reset() {
     for (const auto& r : MIXER_POWER_ON) card.mixer[r[0]] = r[1];
 }
 
-void mixer_write(uint8_t value) {
+void write_mixer_data(uint8_t value) {
     if (card.mixer_index == 0) {
         mixer_reset();
         alsa_mixer_apply_all(card.mixer);
@@ -197,8 +197,7 @@ bool parse_jumpers(const char* text, uint16_t& base, int& irq, int& dma) {
         default: return false;
         }
     }
-    bool base_ok = base >= 0x210 && base <= 0x260 && (base & 0xF) == 0;
-    return base_ok && irq >= 2 && irq <= 15 && dma >= 0 && dma <= 3;
+    return sbcard_base_possible(base) && irq >= 2 && irq <= 15 && dma >= 0 && dma <= 3;
 }
 
 // The jumpers KESTRA_CARD gives (the defaults when unset); false when it cannot be read.
@@ -266,7 +265,7 @@ uint8_t sbcard_in(uint16_t port) {
 void sbcard_out(uint16_t port, uint8_t value) {
     switch (offset(port)) {
     case MIXER_INDEX: card.mixer_index = value; break;
-    case MIXER_DATA: mixer_write(value); break;
+    case MIXER_DATA: write_mixer_data(value); break;
     case DSP_RESET:
         if (value & 1) card.dsp.in_reset = true;
         else if (card.dsp.in_reset) {
@@ -301,6 +300,8 @@ void sbcard_configure() {
     power_on();
 }
 
+bool sbcard_base_possible(unsigned base) { return base >= 0x210 && base <= 0x260 && (base & 0xF) == 0; }
+
 bool sbcard_setting_readable() {
     bool present;
     uint16_t base;
@@ -321,6 +322,6 @@ void sbcard_probe(unsigned base, unsigned irq, unsigned dma) {
         std::fprintf(stderr, "BLASTER says D%u, the card can use DMA 0 to 3 only: recording will not work.\n", dma);
     else if (dma != (unsigned)card_dma)
         std::fprintf(stderr, "BLASTER says D%u, the card is set to D%d: recording will not work.\n", dma, card_dma);
-    if (base > 0x200 && base < 0x400 && base != card_base)
+    if (sbcard_base_possible(base) && base != card_base)
         std::fprintf(stderr, "BLASTER says A%X, the card is at A%X: its mixer will not be set.\n", base, card_base);
 }

@@ -96,14 +96,14 @@ bytes list_chunk() {
 }
 
 // Sample-and-hold in exact arithmetic: index t holds file byte (t + 1) * r / f - 1
-// (silence before the first); the index at which the data runs out holds the last byte,
-// and everything after it is silence.
+// (silence before the first); at another rate than the card's the index at which the
+// data runs out holds the last byte once more; everything after is silence.
 bytes held(const bytes& data, uint32_t r, uint32_t f, uint32_t n) {
     bytes b(n, SILENCE);
     for (uint32_t t = 0; t < n; t++) {
         uint64_t idx = (uint64_t)(t + 1) * r / f;
         if (idx > data.size()) {
-            if (!data.empty()) b[t] = data.back();
+            if (!data.empty() && r != f) b[t] = data.back();
             break;
         }
         if (idx > 0) b[t] = data[idx - 1];
@@ -207,7 +207,7 @@ std::vector<load_case> load_cases() {
         c.push_back({what, wav_file(s, data), dsp, {}, data, s.rate});
     };
     wav_layout s;
-    add("same rate: every byte, the last held once more", s, ramp(3000), 11025);
+    add("same rate: every byte and nothing more", s, ramp(3000), 11025);
     s.rate = 22050;
     add("step 2: bytes 1, 3, 5, ...", s, ramp(3000), 11025);
     s.rate = 11025;
@@ -587,6 +587,9 @@ TEST_F(Wav, FailuresAreShownInTheBox) {
          },
          "Not mono", 6, "error !!"},
         {"no WAV folder to save into", IZBOR_SAVE, [] { std::filesystem::remove_all("WAV"); }, "Error !!!", 6, nullptr},
+        // Opening a FIFO for reading waits for a writer: it must not even be waited for.
+        {"a FIFO named like a WAV file", IZBOR_LOAD, [] { mkfifo("WAV/X.WAV", 0644); }, "Not a regular", 6, "file !!"},
+        {"a folder named like a WAV file", IZBOR_LOAD, [] { mkdir("WAV/X.WAV", 0755); }, "Not a regular", 6, "file !!"},
     };
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,6 +616,22 @@ TEST_F(Wav, FailuresAreShownInTheBox) {
         EXPECT_TRUE(snapshot() == screen_before);
         EXPECT_FALSE(std::filesystem::exists("WAV/X.WAV") && c.izbor == IZBOR_SAVE);
     }
+}
+
+// A header with no data chunk before a long stretch of the file (here 64 MB, sparse):
+// the search reads to the end, and the tick runs meanwhile, so that the clock (and the
+// streams and boundaries with it) goes on.
+TEST_F(Wav, TheSearchForTheDataChunkTicksWhileItReads) {
+    bytes f = wav_file({}, {});
+    write_file("WAV/LONG.WAV", bytes(f.begin(), f.begin() + 36));
+    ASSERT_EQ(truncate("WAV/LONG.WAV", 64L << 20), 0);
+    FILE* in = std::fopen("WAV/LONG.WAV", "rb");
+    ASSERT_TRUE(in);
+    std::string drawn = time2;
+    fixed_clock += 1;  // a second on: the next tick draws it
+    EXPECT_STREQ(wav_load(in, 0), "Format");
+    std::fclose(in);
+    EXPECT_NE(time2, drawn);
 }
 
 // A write that fails part of the way (here: the file size limit, as a full disk would)

@@ -8,6 +8,7 @@ KESTRA_BIN=${KESTRA_BIN:-$KESTRA_SRC/build/kestra}
 KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
 KESTRA_REPEATS=${KESTRA_REPEATS:-$KESTRA_SRC/build/tests/kestra_repeats}
 KESTRA_ADIF_FIELDS=${KESTRA_ADIF_FIELDS:-$KESTRA_SRC/build/tests/kestra_adif_fields}
+KESTRA_CLOSE_WINDOW=${KESTRA_CLOSE_WINDOW:-$KESTRA_SRC/build/tests/kestra_close_window}
 
 RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
 XVFB_PID=
@@ -75,6 +76,11 @@ record_output() {
     parec -d radio.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw >"$1" &
     PAREC_PID=$!
 }
+
+# byte_range FILE FROM TO: bytes FROM .. TO - 1 of a file that may still be growing. One
+# reader, not tail into head: head leaving early kills tail with SIGPIPE, and pipefail
+# then ends the test without a word.
+byte_range() { dd if="$1" iflag=skip_bytes,count_bytes skip="$2" count=$(($3 - $2)) status=none; }
 
 # ini_set KEY VALUE: replaces the value of a key in kestra.ini (the key as the file spells it).
 ini_set() { sed -i "s/^$1=.*/$1=$2/" "$RUN/kestra.ini"; }

@@ -26,10 +26,30 @@ samples() {
     local from=$(($1 / 4 * 4))
     local to=${2:-$(sound_size)}
     to=$((to / 4 * 4))
-    tail -c +$((from + 1)) "$RUN/sound.raw" | head -c $((to - from)) |
+    byte_range "$RUN/sound.raw" "$from" "$to" |
         sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L - -t raw -e signed-integer -b 16 -c 2 -L - |
         od -An -v -td2 -w4
 }
 
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+
+# start_transmitting: a fresh PTT log, the program started, message 3 sent, PTT keyed.
+start_transmitting() {
+    rm -f "$LOG"
+    start_kestra
+    wait_window
+    key 3
+    wait_log "$LOG" "DTR=1 RTS=1" 5
+}
+
+# periods_with_ptt PERIOD AUTORECORD: kestra.ini with those periods and PTT on COM1, whose
+# log is LOG; the zone is UTC, in which the tests write faketime's start times.
+periods_with_ptt() {
+    ini_set Period "$1"
+    ini_set AutoRecord "$2"
+    ini_set TXPort 1
+    ini_set PTTActive 1
+    LOG="$RUN/com1.log"
+    export TZ=UTC
+}
