@@ -44,31 +44,33 @@ bool is_call(const std::string& s) {
     return digit && letter;
 }
 
+const int CALL_COPIES = 2;  // whole copies of a call before it is taken: one may be misread
+
 bool is_rogers(const std::string& s) { return s.size() >= 2 && s.find_first_not_of('R') == std::string::npos; }
 
-// Words seen in a period, with how often: a misread one is seldom the most frequent.
-struct tally {
-    std::vector<std::pair<std::string, int>> seen;  // in the order first seen
-    void add(const std::string& w) {
-        for (auto& s : seen)
-            if (s.first == w) {
-                s.second++;
-                return;
-            }
-        seen.push_back({w, 1});
-    }
-    std::string most() const {
-        const std::pair<std::string, int>* best = nullptr;
-        for (const auto& s : seen)
-            if (!best || s.second > best->second) best = &s;
-        return best ? best->first : "";
-    }
-};
+// Words with how often they were copied, in the order first seen: a misread word is
+// seldom the most frequent.
+void add(word_tally& t, const std::string& w, int times = 1) {
+    for (auto& s : t)
+        if (s.first == w) {
+            s.second += times;
+            return;
+        }
+    t.push_back({w, times});
+}
+
+// The most frequent word copied at least `least` times, or "".
+std::string most(const word_tally& t, int least = 1) {
+    const std::pair<std::string, int>* best = nullptr;
+    for (const auto& s : t)
+        if (s.second >= least && (!best || s.second > best->second)) best = &s;
+    return best ? best->first : "";
+}
 
 // What one listen period brought.
 struct heard {
     bool cq, own_call, roger, rogers, seventy_three;
-    tally others, reports;
+    word_tally others, reports;
 };
 
 heard read_copy(const partner_state& s, const std::vector<std::string>& copied) {
@@ -87,12 +89,12 @@ heard read_copy(const partner_state& s, const std::vector<std::string>& copied) 
                 h.rogers = true;
             } else if (w.size() == 3 && w[0] == 'R' && is_report(w.substr(1))) {
                 h.roger = true;
-                h.reports.add(w.substr(1));
+                add(h.reports, w.substr(1));
             } else if (is_report(w)) {
-                h.reports.add(w);
+                add(h.reports, w);
             } else if (ws[i].whole && is_call(w) && s.call.find(w) == std::string::npos) {
                 // A part of the partner's own call is its call with a letter lost.
-                h.others.add(w);
+                add(h.others, w);
             }
         }
     }
@@ -102,7 +104,7 @@ heard read_copy(const partner_state& s, const std::vector<std::string>& copied) 
 }  // namespace
 
 partner_state partner_begin(const std::string& call, const std::string& report) {
-    return {PS_CQ, call, report, "", "", false, false};
+    return {PS_CQ, call, report, "", "", {}, false, false};
 }
 
 // The stage follows from what the partner knows, never going back:
@@ -116,10 +118,11 @@ partner_state partner_begin(const std::string& call, const std::string& report) 
 partner_state partner_step(const partner_state& s, const std::vector<std::string>& copied) {
     heard h = read_copy(s, copied);
     partner_state n = s;
-    if (n.other.empty()) n.other = h.others.most();
+    for (const auto& c : h.others) add(n.calls_seen, c.first, c.second);
+    if (n.other.empty()) n.other = most(n.calls_seen, CALL_COPIES);
     n.own_call = n.own_call || h.own_call;
     n.heard_cq = n.heard_cq || (h.cq && !n.other.empty());
-    std::string report = h.reports.most();
+    std::string report = most(h.reports);
     if (!report.empty()) n.other_report = report;
     bool calls = n.own_call && !n.other.empty();
     bool has_report = !n.other_report.empty();
