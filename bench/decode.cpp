@@ -10,8 +10,10 @@
 //     ping found, at the finder's tone, 50 ms either side; a truth ping is read in the found
 //     ping that overlaps it most, and a missed one loses all its letters.
 // A ping's truth is what a perfect receiver reads in it (the band's truth: the letters whose
-// marks all lie above the noise). A ping decays, so its letters stand at different SNRs:
-// each truth letter is counted at its own, the SNR of its weakest mark, in steps of 2 dB.
+// marks all lie above the noise). A ping decays, so its letters stand at different SNRs, and
+// every table comes in two views, in steps of 2 dB: each truth letter counted at its own SNR,
+// that of its weakest mark, and at its ping's peak SNR (signal over noise power in 2500 Hz
+// at the ping's peak), where a ping's weak last letters count at its strong first one's.
 // What the decoder read (its letters that start within the ping's time above the noise, from
 // two units before its rise to one before its fall) is aligned with the truth by edit distance: a letter read wrong or missed is an error of that
 // letter, a letter read in excess one of the truth letter where it stands. Then the first
@@ -40,7 +42,7 @@ const double WIDTH = 0.3;       // s above the noise
 const double SLOT = 1.5;        // s of band a ping
 const double MARGIN = 0.05;     // s of noise either side of what the decoder reads
 const double SEED_OFF = 0.2;    // the seed speed's error
-const size_t LETTERS = 1500;   // a speed's pings carry about this many
+const size_t LETTERS = 4000;    // a speed's pings carry about this many
 const double PEAK_LO = 0, PEAK_HI = 30;  // dB, the pings' peak SNR
 const int SNR_LO = 0, SNR_HI = 28, SNR_STEP = 2;  // the letters' SNR, by steps
 const double SPEEDS[] = {1000, 2000, 6000, 10000, 16000};
@@ -54,6 +56,7 @@ struct truth_ping {
     double tone;
     std::string text;            // letters only
     std::vector<double> snr_db;  // of each letter's weakest mark
+    double peak_db;              // the ping's peak
 };
 
 struct cell {
@@ -115,6 +118,7 @@ cell make_cell(unsigned rate, double lpm, unsigned seed) {
         tp.start = base + (size_t)(std::max(0.0, above_from) * rate);
         tp.width = above_from < 0 ? 0 : (size_t)((above_to - above_from) * rate);
         tp.tone = p.tone;
+        tp.peak_db = 10 * std::log10(p.peak);
         std::vector<double> weakest;
         std::string text = readable_text(k, keyed_from, p, &weakest);
         for (size_t i = 0, l = 0; i < text.size(); i++) {
@@ -187,16 +191,26 @@ struct rate_pair {
 
 using by_snr = std::vector<rate_pair>;  // by the letters' SNR step
 
-void count(by_snr& table, const truth_ping& t, const std::vector<int>& e) {
+// A table's two views: by each letter's weakest mark, and by its ping's peak.
+struct views {
+    by_snr weakest, peak;
+};
+
+void add(by_snr& table, double snr_db, int errors) {
+    int step = (int)std::floor((snr_db - SNR_LO) / SNR_STEP);
+    step = std::clamp(step, 0, (int)table.size() - 1);
+    table[step].letters++;
+    table[step].errors += (size_t)errors;
+}
+
+void count(views& table, const truth_ping& t, const std::vector<int>& e) {
     for (size_t i = 0; i < t.text.size(); i++) {
-        int step = (int)std::floor((t.snr_db[i] - SNR_LO) / SNR_STEP);
-        step = std::clamp(step, 0, (int)table.size() - 1);
-        table[step].letters++;
-        table[step].errors += (size_t)e[i];
+        add(table.weakest, t.snr_db[i], e[i]);
+        add(table.peak, t.peak_db, e[i]);
     }
 }
 
-void score_cell(const cell& c, unsigned rate, by_snr& by_truth, by_snr& by_finder) {
+void score_cell(const cell& c, unsigned rate, views& by_truth, views& by_finder) {
     size_t margin = (size_t)(MARGIN * rate);
     std::vector<ping> found = find_pings(c.samples.data(), c.samples.size(), rate);
     for (size_t n = 0; n < c.truth.size(); n++) {
@@ -320,13 +334,25 @@ int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? (unsigned)std::atoi(argv[1]) : 1;
     size_t steps = (size_t)((SNR_HI - SNR_LO) / SNR_STEP + 1);
     for (unsigned rate : {11025u, 44100u}) {
-        std::vector<by_snr> by_truth(N_SPEEDS, by_snr(steps)), by_finder(N_SPEEDS, by_snr(steps));
+        std::vector<views> by_truth(N_SPEEDS, {by_snr(steps), by_snr(steps)}), by_finder = by_truth;
         for (int v = 0; v < N_SPEEDS; v++) {
             cell c = make_cell(rate, SPEEDS[v], seed * 7919 + rate + (unsigned)v);
             score_cell(c, rate, by_truth[v], by_finder[v]);
         }
-        print_table("truth-positioned", rate, by_truth);
-        print_table("finder-positioned", rate, by_finder);
+        auto weakest = [](const std::vector<views>& t) {
+            std::vector<by_snr> out;
+            for (const views& v : t) out.push_back(v.weakest);
+            return out;
+        };
+        auto peak = [](const std::vector<views>& t) {
+            std::vector<by_snr> out;
+            for (const views& v : t) out.push_back(v.peak);
+            return out;
+        };
+        print_table("truth-positioned, by each letter's weakest mark", rate, weakest(by_truth));
+        print_table("finder-positioned, by each letter's weakest mark", rate, weakest(by_finder));
+        print_table("truth-positioned, by the ping's peak", rate, peak(by_truth));
+        print_table("finder-positioned, by the ping's peak", rate, peak(by_finder));
     }
     time_full_buffer(seed);
     return 0;
