@@ -204,6 +204,14 @@ uint16_t sb_read_counter() {
 
 }  // namespace
 
+void sb_transfer_reset() {
+    sb_buflen[0] = sb_buflen[1] = 0;
+    sb_bufnum = 0;
+    sb_curdata = nullptr;
+    sb_curlength = 0;
+    sb_dma_active = 0;
+}
+
 void sb_check_blaster() {
     const char* env = std::getenv("BLASTER");
     if (!env) return;  // the mixer set-up names this one

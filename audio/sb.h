@@ -16,6 +16,8 @@ extern unsigned char* sb_curdata;           // where the next completed block is
 extern std::atomic<uint32_t> sb_curlength;  // samples not yet stored, block in flight included
 extern std::atomic<int32_t> sb_dma_active;  // 1 while a transfer runs
 
+void sb_transfer_reset();  // no transfer running, no block pending: the state before the first recording
+
 // Reads BLASTER, probes for the card, sets up the halves; the base port, or 0 when no
 // card answered or BLASTER names a DMA channel above 3 or an IRQ above 15.
 uint32_t sb_init();

@@ -594,6 +594,8 @@ void reset_run_state() {
     wave_reset();
     helper_reset();
     messages_reset();
+    tx_reset();
+    sb_transfer_reset();
     izlaz = 0;
 }
 
@@ -618,6 +620,10 @@ void loop_pass() {
     }
     if (MSTATE_RIGHT != 0 || MSTATE_MID != 0) other_dispatch();
     tipka = 0;
+    if (record_request) {
+        record_request = false;
+        rec();
+    }
     if (keypressed()) {
         kkk = readkey();
         key_dispatch();

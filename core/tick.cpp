@@ -17,7 +17,6 @@
 #include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
@@ -33,6 +32,7 @@ int oldplaypointer = 0;
 int oldrecpointer = 0;
 int32_t oldposition = 0;
 std::time_t fixed_clock = 0;
+bool record_request = false;
 
 namespace {
 
@@ -97,25 +97,26 @@ void stop_all() {
 
 // What a boundary ends and starts, the first case that applies:
 //   a recording      -> stop it; send the automatic message, if any
-//   transmit or play -> AutoRecord on: queue "r" (recording ends them); else stop all
-//   nothing running  -> send the automatic message; else with AutoRecord queue "r"
+//   transmit or play -> stop all; AutoRecord on: ask the main loop for a recording
+//   nothing running  -> send the automatic message; else with AutoRecord ask for one
+// The boundary ends a transmission itself, and asks for the recording by a request
+// rather than a queued "r": a dialog open at the boundary would read the key (the
+// mixer window ignores it, an editor types it) and leave the transmitter keyed.
 void at_boundary() {
     if (work_status & WS_RECORDING) {
         stop_recording();
         stop_all();
         if (TXNEXT != 0) send(TXNEXT - 1);
     } else if (work_status & (WS_TRANSMITTING | WS_PLAYING | WS_PICKPLAY)) {
-        if (AUTORECORD)
-            key_queue(KC_R);
-        else
-            stop_all();
+        stop_all();
+        if (AUTORECORD) record_request = true;
     } else {
         stop_recording();
         stop_all();
         if (TXNEXT != 0)
             send(TXNEXT - 1);
         else if (AUTORECORD)
-            key_queue(KC_R);
+            record_request = true;
     }
 }
 
@@ -222,6 +223,7 @@ void tick_reset() {
     oldplaypointer = oldrecpointer = 0;
     oldposition = 0;
     periods_started = false;
+    record_request = false;
     clock_second = -1;
 }
 

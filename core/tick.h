@@ -13,14 +13,15 @@ extern int oldplaypointer;         // screen x of the play bar's right end as la
 extern int oldrecpointer;          // the same for the record bar
 extern int32_t oldposition;        // recording position at the last waveform update, samples
 extern std::time_t fixed_clock;    // tests: the time the clock shows; 0 = the local wall clock
+extern bool record_request;        // a boundary asks for a recording; the main loop starts it
 
 void kuca(int maska);          // bit 1 main screen visible, bit 2 waveform covered
 void ispis_vremena(int flag);  // reads the clock, redraws the date and (flag != 0) the digits
 void set_startperiod();        // the period reference becomes the clock's digits now
-void tick_reset();             // clock texts, period reference and bar positions as at start-up
+void tick_reset();             // clock texts, period reference, bar positions and request as at start-up
 // The main loop begins: the period reference becomes "000" and ticks take period
 // boundaries from now on. Start-up's own ticks (those of the first full redraw) take
-// none, so that no boundary acts, or queues "r", before the loop can read the key.
+// none, so that no boundary acts, or asks for a recording, before the loop runs.
 void start_periods();
 // Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
 void wait_ticking(int ms, int maska);

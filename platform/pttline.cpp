@@ -17,10 +17,14 @@ namespace {
 
 enum sink_kind { SINK_TTY, SINK_PPDEV, SINK_LOG };
 
+// A COM sink's lines, bit 0 DTR and bit 1 RTS: `used` follow the register's bits of the
+// same name, the others stay low; an `inverted` line is low when keyed, high when released.
 struct sink {
     std::atomic<int> fd{-1};  // read by the crash handler
     std::atomic<int> kind{SINK_TTY};
-    uint8_t lines = 0;        // as last driven
+    uint8_t lines = 0;        // the register's lines as last driven
+    uint8_t used = 0;
+    uint8_t inverted = 0;     // a subset of used; also the released state
     bool reported = false;    // a failure to drive is said once
     char path[256] = "";
     char failure[400] = "";
@@ -34,9 +38,47 @@ const char* const DEFAULTS[PTT_LINES] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2
 const char* const NAMES[PTT_LINES] = {"COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
 const int FIRST_LPT = 4;
 const char LOG_PREFIX[] = "log:";
-const int TTY_BOTH = TIOCM_DTR | TIOCM_RTS;
+const uint8_t BOTH_LINES = 3;
+const int TIOCM_OF[] = {0, TIOCM_DTR, TIOCM_RTS, TIOCM_DTR | TIOCM_RTS};  // by line bits
 
 bool is_com(int slot) { return slot < FIRST_LPT; }
+
+// The line choices after a COM port's device: ",rts", ",dtr,-rts" ...
+struct line_choice {
+    const char* word;
+    uint8_t line;
+    bool inverted;
+};
+const line_choice CHOICES[] = {
+    {"dtr", 1, false}, {"rts", 2, false}, {"-dtr", 1, true}, {"-rts", 2, true}};
+
+// Reads the choices from `list` (after the first comma) into s.used and s.inverted;
+// false with the failure in s.failure when a word is none of them.
+bool read_choices(sink& s, const char* list, const char* name, const char* value) {
+    s.used = 0;
+    s.inverted = 0;
+    for (;;) {
+        size_t n = std::strcspn(list, ",");
+        const line_choice* c = nullptr;
+        for (const line_choice& k : CHOICES)
+            if (std::strlen(k.word) == n && std::strncmp(k.word, list, n) == 0) c = &k;
+        if (!c) {
+            std::snprintf(s.failure, sizeof s.failure,
+                          "PTT port %s (%s): \"%.*s\" is not a line; use dtr, rts, -dtr or -rts; "
+                          "transmissions run without PTT.",
+                          name, value, (int)n, list);
+            return false;
+        }
+        s.used |= c->line;
+        if (c->inverted) s.inverted |= c->line;
+        else s.inverted &= (uint8_t)~c->line;
+        if (!list[n]) return true;
+        list += n + 1;
+    }
+}
+
+// The levels at the connector for the register's lines.
+uint8_t physical(const sink& s, uint8_t lines) { return (uint8_t)((lines & s.used) ^ s.inverted); }
 
 // Appends the unsigned number v in decimal, at least `width` digits; returns the end.
 char* put_number(char* p, unsigned long v, int width) {
@@ -81,26 +123,38 @@ void log_line(int fd, bool com, uint8_t lines) {
 // Drives the lines; false when the device refused.
 bool drive(sink& s, bool com, uint8_t lines, uint8_t before) {
     int fd = s.fd.load();
+    if (com) {
+        lines = physical(s, lines);
+        before = physical(s, before);
+    }
     switch (s.kind.load()) {
-        case SINK_LOG: log_line(fd, com, lines); return true;
+        case SINK_LOG:
+            if (lines != before) log_line(fd, com, lines);
+            return true;
         case SINK_PPDEV: {
             unsigned char data = lines;
             return ioctl(fd, PPWDATA, &data) == 0;
         }
         default: {
             // One modem-control bit a call, as the line changes.
-            static const int BITS[] = {TIOCM_DTR, TIOCM_RTS};
-            for (int b = 0; b < 2; b++) {
-                if (((lines ^ before) >> b & 1) == 0) continue;
-                if (ioctl(fd, (lines >> b & 1) ? TIOCMBIS : TIOCMBIC, &BITS[b]) != 0) return false;
+            for (uint8_t b = 1; b <= 2; b++) {
+                if (((lines ^ before) & b) == 0) continue;
+                if (ioctl(fd, (lines & b) ? TIOCMBIS : TIOCMBIC, &TIOCM_OF[b]) != 0) return false;
             }
             return true;
         }
     }
 }
 
+// Puts a tty's lines in the released state: the active-high ones low, the inverted ones
+// high. Async-signal-safe.
+bool release_tty(const sink& s, int fd) {
+    int low = TIOCM_OF[BOTH_LINES & ~s.inverted], high = TIOCM_OF[s.inverted];
+    return (!low || ioctl(fd, TIOCMBIC, &low) == 0) && (!high || ioctl(fd, TIOCMBIS, &high) == 0);
+}
+
 // Opens the device behind `path` as the slot's kind; -1 with errno and `why` on failure.
-int open_device(int slot, const char* path, int* kind, const char** why) {
+int open_device(int slot, const sink& s, const char* path, int* kind, const char** why) {
     if (std::strncmp(path, LOG_PREFIX, sizeof LOG_PREFIX - 1) == 0) {
         *kind = SINK_LOG;
         *why = "cannot open the log";
@@ -108,14 +162,14 @@ int open_device(int slot, const char* path, int* kind, const char** why) {
     }
     if (is_com(slot)) {
         // No controlling terminal, no wait for carrier; the kernel raises DTR and RTS
-        // on open, so both are cleared before anything else.
+        // on open, so both are put in the released state before anything else.
         *kind = SINK_TTY;
         *why = "cannot open";
         int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return -1;
         int state;
         *why = "not a serial port with modem lines";
-        if (!isatty(fd) || ioctl(fd, TIOCMGET, &state) != 0 || ioctl(fd, TIOCMBIC, &TTY_BOTH) != 0) {
+        if (!isatty(fd) || ioctl(fd, TIOCMGET, &state) != 0 || !release_tty(s, fd)) {
             int e = errno;
             close(fd);
             errno = e;
@@ -143,22 +197,31 @@ int open_device(int slot, const char* path, int* kind, const char** why) {
 const char* pttline_open(int slot) {
     sink& s = sinks[slot];
     if (s.fd.load() >= 0) return nullptr;
-    const char* path = std::getenv(VARIABLES[slot]);
-    if (!path || !*path) path = DEFAULTS[slot];
-    std::snprintf(s.path, sizeof s.path, "%s", path);
+    const char* value = std::getenv(VARIABLES[slot]);
+    if (!value || !*value) value = DEFAULTS[slot];
+    std::snprintf(s.path, sizeof s.path, "%s", value);
+    char device[sizeof s.path];
+    std::snprintf(device, sizeof device, "%s", value);
+    s.used = BOTH_LINES;
+    s.inverted = 0;
+    char* comma = is_com(slot) ? std::strchr(device, ',') : nullptr;
+    if (comma) {
+        *comma = 0;
+        if (!read_choices(s, comma + 1, NAMES[slot], value)) return s.failure;
+    }
     int kind;
     const char* why;
-    int fd = open_device(slot, path, &kind, &why);
+    int fd = open_device(slot, s, device, &kind, &why);
     if (fd < 0) {
         std::snprintf(s.failure, sizeof s.failure, "PTT port %s (%s): %s: %s; transmissions run without PTT.",
-                      NAMES[slot], path, why, std::strerror(errno));
+                      NAMES[slot], value, why, std::strerror(errno));
         return s.failure;
     }
     s.kind = kind;
     s.lines = 0;
     s.reported = false;
     s.fd = fd;
-    if (kind == SINK_LOG) log_line(fd, is_com(slot), 0);
+    if (kind == SINK_LOG) log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0);
     return nullptr;
 }
 
@@ -179,13 +242,13 @@ void pttline_release_all() {
         int fd = s.fd.load();
         if (fd < 0) continue;
         switch (s.kind.load()) {
-            case SINK_LOG: log_line(fd, is_com(slot), 0); break;
+            case SINK_LOG: log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0); break;
             case SINK_PPDEV: {
                 unsigned char zero = 0;
                 ioctl(fd, PPWDATA, &zero);
                 break;
             }
-            default: ioctl(fd, TIOCMBIC, &TTY_BOTH); break;
+            default: release_tty(s, fd); break;
         }
     }
 }

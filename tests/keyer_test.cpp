@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/loop.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
 
@@ -44,11 +45,9 @@ protected:
     // Line 0 holds `message`; TX keys its first `len` characters.
     void start(const std::string& message, int len, int tx = 1) {
         std::memcpy(text + (tx - 1) * LINE, message.data(), message.size());
+        reset_run_state();
         TX = tx;
-        TXpos = 0;
-        TXsign = -1;
         TXlen = len;
-        pauza = 0;
         set_tx();
         set_sine();
     }

@@ -167,6 +167,41 @@ TEST_F(Ports, ReleaseAllClearsEveryOpenSink) {
     EXPECT_EQ(logged("KESTRA_LPT2").back(), "DATA=00");
 }
 
+struct choice_case {
+    const char* what;
+    const char* choices;  // after the log's path
+    std::vector<std::string> states;  // open, PTT on, PTT off, on again, released as a crash does
+};
+
+class LineChoices : public Ports, public testing::WithParamInterface<choice_case> {};
+
+// The choices pick the lines that key and their sense; every other line stays low, and the
+// open and every release leave the chosen lines in their released state.
+TEST_P(LineChoices, KeyOnlyTheChosenLinesInTheirSense) {
+    const choice_case& c = GetParam();
+    setenv("KESTRA_COM3", (std::string("log:") + dir + "/KESTRA_COM3" + c.choices).c_str(), 1);
+    TXPort = 3;
+    ASSERT_EQ(ptt_open(), nullptr);
+    PTT(1);
+    PTT(0);
+    PTT(1);
+    pttline_release_all();
+    EXPECT_EQ(logged("KESTRA_COM3"), c.states);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, LineChoices,
+    testing::Values(
+        choice_case{"rts only", ",rts", {"DTR=0 RTS=0", "DTR=0 RTS=1", "DTR=0 RTS=0", "DTR=0 RTS=1", "DTR=0 RTS=0"}},
+        choice_case{"dtr only", ",dtr", {"DTR=0 RTS=0", "DTR=1 RTS=0", "DTR=0 RTS=0", "DTR=1 RTS=0", "DTR=0 RTS=0"}},
+        choice_case{"rts inverted", ",-rts", {"DTR=0 RTS=1", "DTR=0 RTS=0", "DTR=0 RTS=1", "DTR=0 RTS=0", "DTR=0 RTS=1"}},
+        choice_case{"dtr inverted", ",-dtr", {"DTR=1 RTS=0", "DTR=0 RTS=0", "DTR=1 RTS=0", "DTR=0 RTS=0", "DTR=1 RTS=0"}},
+        choice_case{"dtr and rts inverted", ",dtr,-rts",
+                    {"DTR=0 RTS=1", "DTR=1 RTS=0", "DTR=0 RTS=1", "DTR=1 RTS=0", "DTR=0 RTS=1"}},
+        choice_case{"the later word for a line counts", ",-rts,rts",
+                    {"DTR=0 RTS=0", "DTR=0 RTS=1", "DTR=0 RTS=0", "DTR=0 RTS=1", "DTR=0 RTS=0"}}),
+    [](const auto& i) { return case_name(i.param.what); });
+
 struct failure_case {
     const char* what;
     int txport;
@@ -209,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(failure_case{"a missing tty", 3, "/nonexistent/ttyS9", "No such file"},
                     failure_case{"a pty has no modem lines", 1, "", "not a serial port"},
                     failure_case{"a file is no parallel port", 6, "/dev/null", "cannot claim"},
-                    failure_case{"a log in a missing folder", 5, "log:/nonexistent/ptt.log", "cannot open the log"}),
+                    failure_case{"a log in a missing folder", 5, "log:/nonexistent/ptt.log", "cannot open the log"},
+                    failure_case{"a line that is not there", 2, "/dev/ttyS9,cts", "\"cts\" is not a line"},
+                    failure_case{"an empty line choice", 4, "log:/tmp/ptt.log,rts,", "\"\" is not a line"}),
     [](const auto& i) { return case_name(i.param.what); });
 
 // A real serial port when the machine has one: DTR and RTS are cleared on open and then
@@ -244,6 +281,15 @@ TEST_F(Ports, TtyModemLinesFollowTheRegister) {
     PTT(1);
     PTT(0);
     EXPECT_EQ(lines(), 0);
+    pttline_close_all();
+
+    setenv("KESTRA_COM4", (std::string(tty) + ",dtr,-rts").c_str(), 1);
+    ASSERT_EQ(ptt_open(), nullptr);
+    EXPECT_EQ(lines(), TIOCM_RTS) << "released with the inverted RTS high";
+    PTT(1);
+    EXPECT_EQ(lines(), TIOCM_DTR);
+    pttline_release_all();
+    EXPECT_EQ(lines(), TIOCM_RTS);
     pttline_close_all();
     close(probe);
     close(lock);

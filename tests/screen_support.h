@@ -73,7 +73,6 @@ protected:
         clear_to_color(slika1, COL_BG);
         clear_to_color(slika2, COL_BG);
         clear_keybuf();
-        TX = 0;
         screen_support::start_up_blocks();
         Maktivan = 0;
         point(320, 250);

@@ -44,7 +44,6 @@ protected:
         TXPort = 1;
         PTTActive = 1;
         ASSERT_EQ(ptt_open(), nullptr);
-        TX = TXNEXT = 0;
         PERIOD = 1;
     }
     void TearDown() override {

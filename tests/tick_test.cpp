@@ -44,11 +44,14 @@ std::string hms(std::time_t t) {
     return text;
 }
 
-// Key codes waiting in the keyboard buffer, read out.
-std::vector<int> queued_keys() {
-    std::vector<int> keys;
-    while (keypressed()) keys.push_back(readkey());
-    return keys;
+// Whether a boundary asked the main loop for a recording, the request taken; the
+// boundary never queues a key for it, which a dialog open at the time would read.
+bool recording_asked() {
+    EXPECT_FALSE(keypressed());
+    clear_keybuf();
+    bool asked = record_request;
+    record_request = false;
+    return asked;
 }
 
 
@@ -64,10 +67,7 @@ protected:
         change_mainlenght();
         reset_run_state();
         start_periods();
-        TXNEXT = 0;
         screen_support::start_up_blocks();
-        sb_dma_active = 0;
-        sb_curlength = 0;
         clear_keybuf();
         clear_to_color(screen, COL_BG);
         fixed_clock = at(12, 30, 30);
@@ -121,7 +121,7 @@ TEST_P(TickBoundaries, FallOnTheGrid) {
         if (before != STARTPERIOD) seen.push_back(hms(t));
     }
     EXPECT_EQ(seen, c.boundaries);
-    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_FALSE(recording_asked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +155,7 @@ TEST_P(TickFirst, AfterStartUp) {
     fixed_clock = c.clock;
     kuca(1);
     bool boundary = std::strcmp(c.reference, "000") != 0;
-    EXPECT_EQ(queued_keys(), boundary ? std::vector<int>{KC_R} : std::vector<int>{});
+    EXPECT_EQ(recording_asked(), boundary);
     EXPECT_STREQ(STARTPERIOD, c.reference);
 }
 
@@ -177,25 +177,25 @@ TEST_F(Tick, NoBoundaryBeforeTheMainLoopBegins) {
     tick_reset();
     tick_at(12, 35, 20);
     tick_at(12, 36, 0);
-    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_FALSE(recording_asked());
     EXPECT_STREQ(STARTPERIOD, "000");
     set_startperiod();  // as a stop during start-up would
     start_periods();
     EXPECT_STREQ(STARTPERIOD, "000");
     tick_at(12, 36, 1);
-    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
+    EXPECT_TRUE(recording_asked());
     EXPECT_STREQ(STARTPERIOD, "601");
 }
 
 // Automatic operation: at each boundary of 1.0-minute periods the state is set as the
 // period before left it (the recording and transmit modules are stood in for), and the
-// tick's choice is read from the key queue and from the streams it stops or leaves.
+// tick's choice is read from its request for a recording. A transmission or playback
+// never outlives the boundary, whether a recording follows or not.
 enum state { IDLE, RECORDING, TRANSMITTING, PLAYING };
 
 struct step {
     state running;
-    bool queues_r;      // "r" queued for the main loop
-    bool keeps_stream;  // the transmit or playback stream survives the boundary
+    bool asks_record;  // a recording asked of the main loop
 };
 
 struct auto_case {
@@ -239,12 +239,11 @@ TEST_P(TickAutomatic, ActsOncePerBoundary) {
         tick_at(12, minute, 0);
         tick_at(12, minute, 1);
         tick_at(12, minute, 59);
-        EXPECT_EQ(queued_keys(), s.queues_r ? std::vector<int>{KC_R} : std::vector<int>{});
-        if (s.running == TRANSMITTING) {
-            EXPECT_EQ(tx_signal != nullptr, s.keeps_stream);
-        } else if (s.running == PLAYING) {
-            EXPECT_EQ(playback_stream != nullptr, s.keeps_stream);
-            EXPECT_EQ((work_status & WS_PLAYING) != 0, s.keeps_stream);
+        EXPECT_EQ(recording_asked(), s.asks_record);
+        if (s.running == TRANSMITTING || s.running == PLAYING) {
+            EXPECT_EQ(tx_signal, nullptr);
+            EXPECT_EQ(playback_stream, nullptr);
+            EXPECT_EQ(work_status & (WS_TRANSMITTING | WS_PLAYING), 0);
         }
         minute++;
     }
@@ -255,18 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // a -> send, b -> "r": receive and transmit alternate
         auto_case{"message set AutoRecord on", 3, 1,
-                  {{RECORDING, false, false}, {TRANSMITTING, true, true}, {RECORDING, false, false},
-                   {PLAYING, true, true}}},
+                  {{RECORDING, false}, {TRANSMITTING, true}, {RECORDING, false}, {PLAYING, true}}},
         // b -> stop all, c -> send: transmit and idle alternate
         auto_case{"message set AutoRecord off", 3, 0,
-                  {{TRANSMITTING, false, false}, {IDLE, false, false}, {PLAYING, false, false}, {IDLE, false, false}}},
+                  {{TRANSMITTING, false}, {IDLE, false}, {PLAYING, false}, {IDLE, false}}},
         // a -> stop, d -> "r": receive and idle alternate
         auto_case{"no message AutoRecord on", 0, 1,
-                  {{RECORDING, false, false}, {IDLE, true, false}, {RECORDING, false, false}, {IDLE, true, false}}},
+                  {{RECORDING, false}, {IDLE, true}, {RECORDING, false}, {IDLE, true}}},
         // each boundary stops what runs, nothing starts
         auto_case{"no message AutoRecord off", 0, 0,
-                  {{RECORDING, false, false}, {PLAYING, false, false}, {TRANSMITTING, false, false},
-                   {IDLE, false, false}}}),
+                  {{RECORDING, false}, {PLAYING, false}, {TRANSMITTING, false}, {IDLE, false}}}),
     [](const auto& info) { return case_name(info.param.what); });
 
 // The QUIT prompt stops both streams, keeps the status bits and runs no tick while it
@@ -287,9 +284,9 @@ TEST_F(Tick, BoundaryDuringQuitPromptIsActedOnOnce) {
         tick_at(12, 33, 11);
         tick_at(12, 33, 40);
         EXPECT_EQ(buf_pos1, position);
-        EXPECT_EQ(queued_keys(), autorecord ? std::vector<int>{KC_R} : std::vector<int>{});
+        EXPECT_EQ(recording_asked(), autorecord == 1);
         EXPECT_STREQ(STARTPERIOD, "310");
-        EXPECT_EQ((work_status & WS_PLAYING) != 0, autorecord == 1);
+        EXPECT_EQ(work_status & WS_PLAYING, 0);
     }
 }
 
@@ -493,11 +490,11 @@ TEST_F(Tick, RestFedRefillsTheStreamsAndNothingElse) {
     EXPECT_GE(buf_pos1, 2048u);  // every buffer the library offered, not only the first
     EXPECT_STREQ(STARTPERIOD, "030");
     EXPECT_STREQ(time1, "12:30:30");
-    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_FALSE(recording_asked());
     EXPECT_EQ(getpixel(screen, 200, 195), MARK);
     EXPECT_EQ(work_status & WS_PLAYING, WS_PLAYING);
-    kuca(1);  // playing at a boundary with AutoRecord on: "r" is queued
-    EXPECT_EQ(queued_keys(), std::vector<int>{KC_R});
+    kuca(1);  // playing at a boundary with AutoRecord on: stopped, a recording asked for
+    EXPECT_TRUE(recording_asked());
 }
 
 // The refills act only on streams that exist.

@@ -114,6 +114,17 @@ const char* const MORSE[64] = {
 
 }  // namespace
 
+void tx_reset() {
+    TX = TXNEXT = 0;
+    TXpos = TXlen = TXin = inima = 0;
+    TXsign = -1;
+    signs = "";
+    oldsine = SILENCE;
+    pauza = 0;
+    sinebrojac = 0;
+    sinecnt = 0;
+}
+
 void set_tx() {
     inima = (int)(DSP_SPEED * 6.0 / TXSPEED);
     TXin = 0;

@@ -27,6 +27,7 @@ extern double sinetmp;           // phase step, radians per sample
 extern char* txtext;             // 640 bytes: eight lines of 80 characters
 extern AUDIOSTREAM* tx_signal;   // exists from send to stopsend
 
+void tx_reset();  // nothing keyed, no automatic message, the keyer and the sine at their start
 void set_tx();    // element length from TXSPEED and DSP_SPEED
 void set_sine();  // sine table from TXTONE and DSP_SPEED
 unsigned char sinus();  // the computed tone sample of the next phase step
