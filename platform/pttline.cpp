@@ -13,15 +13,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cat.h"
+
 namespace {
 
-enum sink_kind { SINK_TTY, SINK_PPDEV, SINK_LOG };
+enum sink_kind { SINK_TTY, SINK_PPDEV, SINK_LOG, SINK_CAT };
 
 // A COM sink's lines, bit 0 DTR and bit 1 RTS: `used` follow the register's bits of the
 // same name, the others stay low; an `inverted` line is low when keyed, high when released.
 struct sink {
-    std::atomic<int> fd{-1};  // read by the crash handler
+    std::atomic<bool> open{false};  // read by the crash handler, as are fd and kind
+    std::atomic<int> fd{-1};        // the device; for CAT, rigctld's connection or -1
     std::atomic<int> kind{SINK_TTY};
+    cat_link cat;
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
     uint8_t inverted = 0;     // a subset of used; also the released state
@@ -120,28 +124,30 @@ void log_line(int fd, bool com, uint8_t lines) {
     (void)ignored;
 }
 
-// Drives the lines; false when the device refused.
-bool drive(sink& s, bool com, uint8_t lines, uint8_t before) {
+// Drives the lines; nullptr, or the device's refusal in words. A CAT radio is keyed while
+// any line is.
+const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
     int fd = s.fd.load();
     if (com) {
         lines = physical(s, lines);
         before = physical(s, before);
     }
     switch (s.kind.load()) {
+        case SINK_CAT: return (lines != 0) == (before != 0) ? nullptr : cat_ptt(&s.cat, lines != 0);
         case SINK_LOG:
             if (lines != before) log_line(fd, com, lines);
-            return true;
+            return nullptr;
         case SINK_PPDEV: {
             unsigned char data = lines;
-            return ioctl(fd, PPWDATA, &data) == 0;
+            return ioctl(fd, PPWDATA, &data) == 0 ? nullptr : std::strerror(errno);
         }
         default: {
             // One modem-control bit a call, as the line changes.
             for (uint8_t b = 1; b <= 2; b++) {
                 if (((lines ^ before) & b) == 0) continue;
-                if (ioctl(fd, (lines & b) ? TIOCMBIS : TIOCMBIC, &TIOCM_OF[b]) != 0) return false;
+                if (ioctl(fd, (lines & b) ? TIOCMBIS : TIOCMBIC, &TIOCM_OF[b]) != 0) return std::strerror(errno);
             }
-            return true;
+            return nullptr;
         }
     }
 }
@@ -196,14 +202,28 @@ int open_device(int slot, const sink& s, const char* path, int* kind, const char
 
 const char* pttline_open(int slot) {
     sink& s = sinks[slot];
-    if (s.fd.load() >= 0) return nullptr;
+    if (s.open.load()) return nullptr;
     const char* value = std::getenv(VARIABLES[slot]);
     if (!value || !*value) value = DEFAULTS[slot];
     std::snprintf(s.path, sizeof s.path, "%s", value);
-    char device[sizeof s.path];
-    std::snprintf(device, sizeof device, "%s", value);
+    s.lines = 0;
+    s.reported = false;
     s.used = BOTH_LINES;
     s.inverted = 0;
+    if (cat_named(value)) {
+        const char* why = cat_open(value, &s.cat);
+        if (why) {
+            std::snprintf(s.failure, sizeof s.failure, "PTT port %s (%s): %s; transmissions run without PTT.",
+                          NAMES[slot], value, why);
+            return s.failure;
+        }
+        s.kind = SINK_CAT;
+        s.fd = s.cat.socket;
+        s.open = true;
+        return nullptr;
+    }
+    char device[sizeof s.path];
+    std::snprintf(device, sizeof device, "%s", value);
     char* comma = is_com(slot) ? std::strchr(device, ',') : nullptr;
     if (comma) {
         *comma = 0;
@@ -218,30 +238,33 @@ const char* pttline_open(int slot) {
         return s.failure;
     }
     s.kind = kind;
-    s.lines = 0;
-    s.reported = false;
     s.fd = fd;
+    s.open = true;
     if (kind == SINK_LOG) log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0);
     return nullptr;
 }
 
 void pttline_set(int slot, uint8_t lines) {
     sink& s = sinks[slot];
-    if (s.fd.load() < 0 || lines == s.lines) return;
+    if (!s.open.load() || lines == s.lines) return;
     uint8_t before = s.lines;
     s.lines = lines;
-    if (drive(s, is_com(slot), lines, before) || s.reported) return;
+    const char* refusal = drive(s, is_com(slot), lines, before);
+    if (!refusal || s.reported) return;
     s.reported = true;
-    std::fprintf(stderr, "PTT port %s (%s): cannot drive the lines: %s\n", NAMES[slot], s.path,
-                 std::strerror(errno));
+    std::fprintf(stderr, "PTT port %s (%s): cannot drive the lines: %s\n", NAMES[slot], s.path, refusal);
 }
 
 void pttline_release_all() {
     for (int slot = 0; slot < PTT_LINES; slot++) {
         sink& s = sinks[slot];
         int fd = s.fd.load();
-        if (fd < 0) continue;
+        if (!s.open.load()) continue;
         switch (s.kind.load()) {
+            // A radio on a direct CAT port needs Hamlib, which a handler cannot call.
+            case SINK_CAT:
+                if (fd >= 0) cat_release_now(fd);
+                break;
             case SINK_LOG: log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0); break;
             case SINK_PPDEV: {
                 unsigned char zero = 0;
@@ -255,8 +278,10 @@ void pttline_release_all() {
 
 void pttline_close_all() {
     for (sink& s : sinks) {
+        if (!s.open.exchange(false)) continue;
         int fd = s.fd.exchange(-1);
-        if (fd >= 0) close(fd);
+        if (s.kind.load() == SINK_CAT) cat_close(&s.cat);
+        else close(fd);
         s.lines = 0;
     }
 }

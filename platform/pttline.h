@@ -1,6 +1,7 @@
 // The Linux ends of the PTT ports: a tty whose DTR and RTS follow a COM port's modem
 // control register, a ppdev parallel port whose data lines follow an LPT data register,
-// or a log file of line changes. Chosen by KESTRA_COM1..4 (a tty may be followed by line
+// a radio keyed by CAT (platform/cat), or a log file of line changes. Chosen by
+// KESTRA_COM1..4 (a tty may be followed by line
 // choices: ",rts", ",dtr", ",-rts" ...) and KESTRA_LPT1..2.
 #pragma once
 #include <cstdint>

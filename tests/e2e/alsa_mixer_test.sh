@@ -27,15 +27,7 @@ CONF
 # Master's raw volume, "LEFT RIGHT" (0..65536).
 master() { pactl get-sink-volume radio | sed -n 's/.*front-left: \([0-9]*\) .*front-right: \([0-9]*\) .*/\1 \2/p'; }
 OPERATOR=45875  # 70 %
-expect_master() {  # RAW WHAT
-    local got i
-    for ((i = 0; i < 20; i++)); do
-        got=$(master)
-        [ "$got" = "$1 $1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2: Master at $got, want $1 $1"
-}
+expect_master() { expect_soon "$1 $1" "$2: Master" master; }  # RAW WHAT
 level() { echo $((65536 * $1 / 15)); }  # the control's raw value for a register level 0..15
 
 ini_set MasterVolume 11

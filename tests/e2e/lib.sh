@@ -283,6 +283,18 @@ recording() {
 # at SECONDS: sleeps until that many seconds after the shell's SECONDS was last set to 0.
 at() { local t=$(($1 - SECONDS)); [ "$t" -le 0 ] || sleep "$t"; }
 
+# expect_soon WANT WHAT COMMAND...: COMMAND's output becomes WANT within two seconds.
+expect_soon() {
+    local want=$1 what=$2 got i
+    shift 2
+    for ((i = 0; i < 20; i++)); do
+        got=$("$@")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    fail "$what: got '$got', want '$want'"
+}
+
 # wait_out TEXT [SECONDS]: waits until the program's standard output holds TEXT.
 wait_out() {
     local limit=${2:-20} i
