@@ -41,7 +41,6 @@
 #include "audio/sb.h"
 #include "bench/screen_bench.h"
 #include "core/config.h"
-#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"
 #include "core/tick.h"
@@ -286,14 +285,15 @@ struct stall_model {
 } noise;
 
 // One pass of the main loop as far as this run needs it: the redraw after a recording
-// that ended, the key "r" the tick queues, the tick, and playback in idle periods.
+// that ended, the recording a boundary asks for, the tick, and playback in idle periods.
 void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
         work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         ispis_wavea();
     }
-    if (keypressed() && (kkk = readkey()) == KC_R) {
+    if (record_request) {
+        record_request = false;
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
         if (work_status & WS_RECORDING) recordings++;
