@@ -12,7 +12,6 @@
 #include "core/quit.h"
 #include "core/status.h"
 #include "core/tick.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
@@ -142,7 +141,7 @@ int drag_knob(bool speed_panel) {
             draw(speed_panel, v, 4);
             drawn = v;
         }
-        cpu_idle();
+        idle();
         check_signals();
     } while (mouse_b & 1);
     draw(speed_panel, v, 0);

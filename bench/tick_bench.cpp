@@ -11,9 +11,10 @@
 // started in every idle period and a full waveform redraw every 5 s at
 // PixelDensity=300000, run faster than real time, on either screen. Everything runs on
 // one simulated clock: the processor time the program spends, plus for each pass of the
-// stand-in main loop the 0.9 ms its cpu_idle() would sleep, plus scheduling noise: in 2 %
-// of the passes the thread stalls for a random 0..5 ms more, as when the system runs
-// something else. None of it is slept; the clock the tick reads follows it. The card's
+// stand-in main loop the sleep that idle_ns() gives it, plus scheduling noise: in 2 % of
+// the passes the thread stalls for a random 0..5 ms more, as when the system runs
+// something else. (idle_ns() takes the next second from the real clock, not the
+// simulated one: now and then a pass sleeps shorter than it would.) None of it is slept; the clock the tick reads follows it. The card's
 // ADC samples the simulated band on that clock too (no capture thread), so a recording
 // holds as many samples as its simulated duration and its interrupts arrive on time.
 // The playback stream is served by a model of the card on the same clock: it plays one
@@ -188,7 +189,7 @@ void percentiles(benchmark::State& state, std::vector<double>& us, const char* n
 }
 
 enum { IDLE, RECORDING, PLAYING };
-const int TICKS_PER_SECOND = 1000;  // the main loop's rate with its 0.9 ms pauses
+const int TICKS_PER_SECOND = 1000;  // ticks a second of this model, for the clock and the record position
 
 void BM_Tick(benchmark::State& state) {
     const int mode = (int)state.range(0);
@@ -327,7 +328,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
             fixed_clock = start + (std::time_t)sim_now();
             feed_adc();
             session_pass(next_redraw, recordings);
-            sim.idle += 0.0009 + noise.pause();
+            sim.idle += idle_ns() * 1e-9 + noise.pause();
             passes++;
         }
         real_s = std::chrono::duration<double>(steady::now() - sim.start).count();
