@@ -14,20 +14,26 @@ struct figures {
     double memset_ns, memcpy_ns;  // a sample
 };
 
+// The best of five runs, so that a run the system interrupted does not count.
 inline double ns_per_sample(bool copy, size_t n) {
     std::vector<unsigned char> from(n, 1), to(n);
-    const int rounds = 200000;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; r++) {
-        if (copy)
-            std::memcpy(to.data(), from.data(), n);
-        else
-            std::memset(to.data(), r, n);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
+    const int rounds = 40000;
+    double best = 0;
+    for (int run = 0; run < 5; run++) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; r++) {
+            if (copy)
+                std::memcpy(to.data(), from.data(), n);
+            else
+                std::memset(to.data(), r, n);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+                    ((double)rounds * n);
+        if (run == 0 || ns < best) best = ns;
     }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-           ((double)rounds * n);
+    return best;
 }
 
 // The figures for buffers of n samples; the first call for a size measures them.
