@@ -259,7 +259,8 @@ void feed_adc() {
         adc.since = sim_now();
         adc.fed = 0;
         adc.rate = rate;
-        sim_capture_open(rate, "1");
+        std::string why;
+        sim_capture_open(rate, "", "1", "", why);
     }
     uint64_t due = (uint64_t)((sim_now() - adc.since) * rate);
     while (adc.fed < due) {

@@ -24,6 +24,7 @@ struct source_choice {
     source_kind kind;
     std::string arg;   // device or path
     std::string seed;  // KESTRA_SIM_SEED
+    std::string truth; // KESTRA_SIM_TRUTH
 };
 
 // Everything the card asks for, handed over under `lock`.
@@ -47,6 +48,8 @@ source_choice current_choice() {
     s.text = env && *env ? env : "alsa:default";
     const char* seed = std::getenv("KESTRA_SIM_SEED");
     s.seed = seed ? seed : "";
+    const char* truth = std::getenv("KESTRA_SIM_TRUTH");
+    s.truth = truth ? truth : "";
     s.kind = SRC_SILENCE;
     if (s.text.compare(0, 5, "alsa:") == 0) {
         s.kind = SRC_ALSA;
@@ -54,8 +57,9 @@ source_choice current_choice() {
     } else if (s.text.compare(0, 4, "wav:") == 0) {
         s.kind = SRC_WAV;
         s.arg = s.text.substr(4);
-    } else if (s.text == "sim") {
+    } else if (s.text == "sim" || s.text.compare(0, 4, "sim:") == 0) {
         s.kind = SRC_SIM;
+        s.arg = s.text.size() > 4 ? s.text.substr(4) : "";
     } else if (s.text != "silence") {
         s.kind = SRC_UNKNOWN;
     }
@@ -82,10 +86,10 @@ source_kind open_source(const source_choice& s, unsigned rate) {
     case SRC_SILENCE: break;
     case SRC_ALSA: ok = alsa_capture_open(s.arg, rate, why); break;
     case SRC_WAV: ok = wav_capture_open(s.arg, rate, why); break;
-    case SRC_SIM: sim_capture_open(rate, s.seed); break;
+    case SRC_SIM: ok = sim_capture_open(rate, s.arg, s.seed, s.truth, why); break;
     case SRC_UNKNOWN:
         ok = false;
-        why = "not a source (alsa:DEVICE, wav:PATH, sim or silence)";
+        why = "not a source (alsa:DEVICE, wav:PATH, sim, sim:SETTINGS or silence)";
         break;
     }
     if (!ok) {

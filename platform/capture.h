@@ -1,5 +1,6 @@
 // Where the card's ADC gets its audio, chosen by KESTRA_CAPTURE: "alsa:DEVICE" (the
-// default, alsa:default), "wav:PATH", "sim" (the simulated band) or "silence". While the
+// default, alsa:default), "wav:PATH", "sim" or "sim:SETTINGS" (the simulated band, see
+// platform/capture_sim.h) or "silence". While the
 // card samples, a capture thread feeds it in real time at the card's rate. A source
 // that cannot be opened, or fails while recording, gives silence and one line on
 // standard error that names it and the reason; the program goes on.

@@ -14,9 +14,11 @@ bool wav_capture_open(const std::string& path, unsigned rate, std::string& why);
 long wav_capture_read(uint8_t* out, size_t count, std::string& why);  // loops; -1 = failed
 void wav_capture_close();
 
-// The simulated band keeps going from one sampling run to the next; `seed` (from
-// KESTRA_SIM_SEED, empty = a fresh one) restarts it when it changes.
-void sim_capture_open(unsigned rate, const std::string& seed);
+// The simulated band keeps going from one sampling run to the next, and starts again when
+// its settings (the text after "sim:"), `seed` (KESTRA_SIM_SEED, empty = a fresh one) or
+// `truth_path` (KESTRA_SIM_TRUTH: one line per ping, empty = none) change.
+bool sim_capture_open(unsigned rate, const std::string& settings, const std::string& seed,
+                      const std::string& truth_path, std::string& why);
 void sim_capture_read(uint8_t* out, size_t count);
 
 // Linear interpolation from one rate to another, fed sample by sample.

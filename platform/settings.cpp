@@ -1,7 +1,9 @@
 #include "platform/settings.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/capture_sim.h"
 #include "platform/cpu.h"
 #include "platform/sbcard.h"
 
@@ -16,7 +18,8 @@ const setting CARD = {"KESTRA_CARD",
 const setting LOWMEM = {"KESTRA_LOWMEM_KB", "a whole number of kilobytes from 0 to 960"};
 // Free text, but not empty: an empty value would silently stand for the default.
 const setting TEXTS[] = {
-    {"KESTRA_CAPTURE", "alsa:DEVICE, wav:PATH, sim or silence"},
+    {"KESTRA_CAPTURE", "alsa:DEVICE, wav:PATH, sim, sim:SETTINGS or silence"},
+    {"KESTRA_SIM_TRUTH", "the path of a file for the simulated band's truth"},
     {"KESTRA_MIXER", "an ALSA mixer name such as \"default\" or \"hw:0\", or \"none\""},
     {"KESTRA_COM1", "a tty such as /dev/ttyS0, or log:PATH"},
     {"KESTRA_COM2", "a tty such as /dev/ttyS1, or log:PATH"},
@@ -38,6 +41,12 @@ std::string settings_problem() {
     for (const setting& s : TEXTS) {
         const char* v = std::getenv(s.name);
         if (v && !*v) return problem(s);
+    }
+    const char* capture = std::getenv("KESTRA_CAPTURE");
+    if (capture && std::strncmp(capture, "sim:", 4) == 0) {
+        sim_settings band;
+        std::string why = sim_parse(capture + 4, band);
+        if (!why.empty()) return std::string("KESTRA_CAPTURE=\"") + capture + "\" cannot be read: " + why + ".";
     }
     return "";
 }

@@ -43,7 +43,8 @@ stopped() {
 stopped KESTRA_CARD=garbage -- 'KESTRA_CARD="garbage" cannot be read: it takes the card'"'"'s jumpers as "A220 I7 D1"'
 stopped KESTRA_LOWMEM_KB=abc -- 'KESTRA_LOWMEM_KB="abc" cannot be read: it takes a whole number of kilobytes from 0 to 960.'
 stopped KESTRA_CARD= -- 'KESTRA_CARD="" cannot be read'
-stopped KESTRA_CAPTURE= -- 'KESTRA_CAPTURE="" cannot be read: it takes alsa:DEVICE, wav:PATH, sim or silence.'
+stopped KESTRA_CAPTURE= -- 'KESTRA_CAPTURE="" cannot be read: it takes alsa:DEVICE, wav:PATH, sim, sim:SETTINGS or silence.'
+stopped KESTRA_CAPTURE=sim:rate=300/h,lpm=fast -- 'KESTRA_CAPTURE="sim:rate=300/h,lpm=fast" cannot be read: lpm takes letters per minute from 1000 to 16000'
 
 # A device or a pipe as kestra.ini is refused by name, at once.
 ln -sf /dev/zero "$RUN/kestra.ini"
