@@ -202,6 +202,12 @@ uint32_t step_position(uint32_t pos, int32_t& count, int vs, int mode) {
     return pos % main_lenght;
 }
 
+// k samples of src, every S-th: with the step known the compiler vectorizes the loop.
+template <int S>
+void pick(unsigned char* out, const unsigned char* src, int k) {
+    for (int i = 0; i < k; i++) out[i] = src[i * S];
+}
+
 // n samples from pos on, every `step`-th, wrapping at len: runs up to the wrap as
 // copies. pos < len and step <= len on entry.
 uint32_t copy_strided(unsigned char* out, int n, const unsigned char* src, uint32_t pos, uint32_t len,
@@ -209,10 +215,13 @@ uint32_t copy_strided(unsigned char* out, int n, const unsigned char* src, uint3
     while (n > 0) {
         uint32_t room = (len - pos + step - 1) / step;  // samples before the wrap
         int k = room < (uint32_t)n ? (int)room : n;
-        if (step == 1) {
-            std::memcpy(out, src + pos, (size_t)k);
-        } else {
-            for (int i = 0; i < k; i++) out[i] = src[pos + (uint32_t)i * step];
+        switch (step) {
+            case 1: std::memcpy(out, src + pos, (size_t)k); break;
+            case 2: pick<2>(out, src + pos, k); break;
+            case 3: pick<3>(out, src + pos, k); break;
+            case 4: pick<4>(out, src + pos, k); break;
+            default:
+                for (int i = 0; i < k; i++) out[i] = src[pos + (uint32_t)i * step];
         }
         out += k;
         n -= k;
