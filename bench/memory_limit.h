@@ -1,14 +1,23 @@
 // What this machine gives a fill that only stores or only copies: memset and memcpy of
 // one stream buffer, in ns a sample, measured once per run so that every fill can be
-// printed beside them and as a multiple of memcpy.
+// printed beside them and as a multiple of memcpy. All of it in the thread's processor
+// time, so that on a shared machine the time another program had the core does not count.
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 #include <vector>
 
 namespace memory_limit {
+
+// The calling thread's processor time, ns.
+inline double cpu_ns() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
 
 struct figures {
     double memset_ns, memcpy_ns;  // a sample
@@ -20,7 +29,7 @@ inline double ns_per_sample(bool copy, size_t n) {
     const int rounds = 40000;
     double best = 0;
     for (int run = 0; run < 5; run++) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_ns();
         for (int r = 0; r < rounds; r++) {
             if (copy)
                 std::memcpy(to.data(), from.data(), n);
@@ -29,8 +38,7 @@ inline double ns_per_sample(bool copy, size_t n) {
             benchmark::DoNotOptimize(to.data());
             benchmark::ClobberMemory();
         }
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                    ((double)rounds * n);
+        double ns = (cpu_ns() - t0) / ((double)rounds * n);
         if (run == 0 || ns < best) best = ns;
     }
     return best;

@@ -5,7 +5,6 @@
 // processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -16,8 +15,6 @@
 #include "tests/headless_allegro.h"
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 const double TARGET_NS = 1.0;
 
@@ -37,14 +34,13 @@ void BM_PuniPlayback(benchmark::State& state) {
     tone = (int)state.range(0);
     if (tone) ispis_tone(tone, 0);  // builds the sine table
     std::vector<unsigned char> out(PLAYBUF);
-    steady::time_point t0 = steady::now();
+    double t0 = memory_limit::cpu_ns();
     for (auto _ : state) {
         puni_playback(out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    double ns = std::chrono::duration<double, std::nano>(steady::now() - t0).count() /
-                ((double)state.iterations() * PLAYBUF);
+    double ns = (memory_limit::cpu_ns() - t0) / ((double)state.iterations() * PLAYBUF);
     memory_limit::report(state, ns, TARGET_NS, (size_t)PLAYBUF);
     state.counters["x_realtime"] =
         benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);

@@ -6,7 +6,6 @@
 // processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -15,8 +14,6 @@
 #include "transmit/tx.h"
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 void BM_PuniTxSignal(benchmark::State& state) {
     std::vector<unsigned char> table(TX_SINUS_SIZE);
@@ -38,14 +35,13 @@ void BM_PuniTxSignal(benchmark::State& state) {
     set_tx();
     set_sine();
     std::vector<unsigned char> out(PLAYBUF);
-    steady::time_point t0 = steady::now();
+    double t0 = memory_limit::cpu_ns();
     for (auto _ : state) {
         puni_tx_signal(out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    double ns = std::chrono::duration<double, std::nano>(steady::now() - t0).count() /
-                ((double)state.iterations() * PLAYBUF);
+    double ns = (memory_limit::cpu_ns() - t0) / ((double)state.iterations() * PLAYBUF);
     memory_limit::report(state, ns, FPU == 1 ? 2.0 : 0.25, (size_t)PLAYBUF);
     state.counters["x_realtime"] =
         benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);
