@@ -39,6 +39,7 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
+long TxPeriod;
 
 namespace {
 
@@ -91,6 +92,12 @@ const ini_key INI_KEYS[] = {
     {"TX4=", K_TEMPLATE, TX4, 0, 0, "Wrong TX4 parameter in KESTRA.INI !"},
     {"TX5=", K_TEMPLATE, TX5, 0, 0, "Wrong TX5 parameter in KESTRA.INI !"},
     {"TX6=", K_TEMPLATE, TX6, 0, 0, "Wrong TX6 parameter in KESTRA.INI !"},
+};
+
+// Keys beyond the 31, read after them: a file without one reads as 0, so an old
+// kestra.ini behaves as before; one that is there must be in range.
+const ini_key OPTIONAL_KEYS[] = {
+    {"TxPeriod=", K_LONG, &TxPeriod, 0, 2, "Wrong TxPeriod parameter in KESTRA.INI !"},
 };
 
 [[noreturn]] void no_ini_file() {
@@ -263,6 +270,13 @@ void ucitaj_ini() {
         default: *(unsigned char*)k.target = (unsigned char)v; break;
         }
         if (k.target == &FORCE_VESA && v == 1) std::printf("%sUsing VESA graphic mode\n", con_mark());
+    }
+    for (const ini_key& k : OPTIONAL_KEYS) {
+        char* value = read_text(k.key);
+        long v = value ? read_number(value) : 0;
+        std::free(value);
+        if (v < k.min || v > k.max) error_hapend(k.message);
+        *(long*)k.target = v;
     }
 }
 

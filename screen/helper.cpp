@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/buffers.h"
+#include "core/config.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 
@@ -75,6 +76,8 @@ const help_zone HELP_ZONES[] = {
     {629, 23, 638, 31, 50, 50},
 };
 
+const int PERIOD_LEVEL = 29;  // the period switch's help zone
+
 struct help_text {
     int level;
     const char* text;
@@ -144,7 +147,11 @@ void helper_reset() { level = oldlevel = 0; }
 
 void saraj() {
     char work[80];
-    std::snprintf(work, sizeof work, "%s", text_of(level));
+    // With TxPeriod set, the period switch's text says which period is the station's.
+    if (level == PERIOD_LEVEL && TxPeriod)
+        std::snprintf(work, sizeof work, "%s; TX in period %ld of each pair", text_of(level), TxPeriod);
+    else
+        std::snprintf(work, sizeof work, "%s", text_of(level));
     mouse_Hide();
     rectfill(screen, 0, 472, 639, 479, COL_BG);
     textout_ex(screen, font, work, 4, 472, COL_LIGHTGREY, -1);

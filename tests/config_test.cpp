@@ -52,6 +52,8 @@ const rejected_case REJECTED[] = {
     {"missing text key", {{"MyCall=", ""}}, "Wrong MyCall parameter in KESTRA.INI !"},
     {"missing template", {{"TX4=", ""}}, "Wrong TX4 parameter in KESTRA.INI !"},
     {"missing numeric key names it", {{"PlayBuffer=", ""}}, "Cannot find parameter in KESTRA.INI : PlayBuffer\n"},
+    {"tx period above range", {{"Period=", "Period=1\nTxPeriod=3"}}, "Wrong TxPeriod parameter in KESTRA.INI !"},
+    {"tx period without a number", {{"Period=", "Period=1\nTxPeriod="}}, "Wrong TxPeriod parameter in KESTRA.INI !"},
     // A long line is read in pieces of 79 characters; its second piece counts as a line.
     {"piece of a long line", {{"; Periods:", ";" + std::string(78, 'x') + "Period=9"}}, "Wrong Period parameter"},
 };
@@ -94,6 +96,16 @@ TEST(Config, ReadsValuesAsTheFileGivesThem) {
     EXPECT_EQ(std::string(TX2), std::string(35, 'A'));
     EXPECT_STREQ(TX3, "ENDS IN BLANKS  ");
     EXPECT_EQ(paleta[COL_WAVE].r, 7);
+}
+
+// The optional key: a file without it reads as 0, whatever an earlier read gave.
+TEST(Config, TxPeriodIsOptional) {
+    enter_fresh_dir(ini_with({{"Period=", "Period=2\ntxperiod=2 ; the second"}}));
+    ucitaj_ini();
+    EXPECT_EQ(TxPeriod, 2);
+    enter_fresh_dir(ini_with({}));
+    ucitaj_ini();
+    EXPECT_EQ(TxPeriod, 0);
 }
 
 TEST(Config, KeyOrderAndCommentsDoNotMatter) {
