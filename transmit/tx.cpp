@@ -219,24 +219,27 @@ void make_block(double step, int64_t first) {
     }
 }
 
-// n computed tone samples, as n calls of sinus() would give them.
-void computed_tone(unsigned char* out, int n) {
+// n computed tone samples, as n calls of sinus() would give them; returns the last.
+unsigned char computed_tone(unsigned char* out, int n) {
     int32_t cnt = sinecnt;
+    unsigned char last = 0;
     while (n > 0) {
         int64_t next = (int64_t)cnt + 1;
         if (block.step != sinetmp || next < block.first || next >= block.first + RESEED) make_block(sinetmp, next);
         int at = (int)(next - block.first);
         int k = RESEED - at < n ? RESEED - at : n;
         std::memcpy(out, block.bytes + at, (size_t)k);
+        last = block.bytes[at + k - 1];
         cnt += k;
         out += k;
         n -= k;
     }
     sinecnt = cnt;
+    return last;
 }
 
-// n tone samples from the table, as copies of its stretches between wraps.
-void table_tone(unsigned char* out, int n) {
+// n tone samples from the table, as copies of its stretches between wraps; returns the last.
+unsigned char table_tone(unsigned char* out, int n) {
     int at = sinebrojac, length = SINELENGHT;
     while (n > 0) {
         int first = at + 1 >= length ? 0 : at + 1;
@@ -247,15 +250,12 @@ void table_tone(unsigned char* out, int n) {
         at = first + k - 1;
     }
     sinebrojac = at;
+    return tx_sinus[at];
 }
 
-// n samples of the next tone, as n calls of sine() would give them.
-void tone_run(unsigned char* out, int n) {
-    if (FPU == 1)
-        computed_tone(out, n);
-    else
-        table_tone(out, n);
-}
+// n samples of the next tone, as n calls of sine() would give them; returns the last,
+// so that the caller need not read back what it has just stored.
+unsigned char tone_run(unsigned char* out, int n) { return FPU == 1 ? computed_tone(out, n) : table_tone(out, n); }
 
 // n keyer steps, as n calls of transmite() would give them: runs of equal elements at a
 // time, tone from the generator and silence as runs.
@@ -284,11 +284,12 @@ void keying(unsigned char* out, int n) {
         bool past = in >= element;
         int left = past ? 1 : run * element - in;
         int k = left < n ? left : n;
-        if (tone)
-            tone_run(out, k);
-        else
+        if (tone) {
+            oldsine = tone_run(out, k);
+        } else {
             std::memset(out, SILENCE, (size_t)k);
-        oldsine = out[k - 1];
+            oldsine = SILENCE;
+        }
         out += k;
         n -= k;
         int ended = past ? 1 : run;  // elements ended by these k samples
@@ -313,8 +314,7 @@ void keying(unsigned char* out, int n) {
 // The table is read from entry 1 after a rebuild, and entry 0 follows the last one.
 unsigned char sine() {
     unsigned char s;
-    tone_run(&s, 1);
-    return s;
+    return tone_run(&s, 1);
 }
 
 const char* dobavi_sign(unsigned char c) { return MORSE[c & 63]; }
