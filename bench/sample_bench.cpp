@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "audio/buffers.h"
-#include "audio/sample.h"
+#include "audio/playfill.h"
 #include "bench/memory_limit.h"
 #include "core/config.h"
-#include "tests/headless_allegro.h"
 
 namespace {
 
 const double TARGET_NS = 1.0;
 
 void BM_PuniPlayback(benchmark::State& state) {
-    start_headless_allegro();
     DSP_SPEED = 44100;
     PLAYBUF = 4096;
     std::vector<unsigned char> recording(buffer_length(65));
@@ -32,7 +30,7 @@ void BM_PuniPlayback(benchmark::State& state) {
     onspeed = ontone = 1;
     speed = (int)state.range(1);
     tone = (int)state.range(0);
-    if (tone) ispis_tone(tone, 0);  // builds the sine table
+    if (tone) playback_sine(tone);
     std::vector<unsigned char> out(PLAYBUF);
     double t0 = memory_limit::cpu_ns();
     for (auto _ : state) {

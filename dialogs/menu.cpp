@@ -6,7 +6,7 @@
 
 #include "audio/buffers.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/wav.h"

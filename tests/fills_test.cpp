@@ -3,20 +3,14 @@
 // buffer, over every speed and tone step, every message character and the wraps.
 #include <gtest/gtest.h>
 
-#include <allegro.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "audio/buffers.h"
-#include "audio/sample.h"
+#include "audio/playfill.h"
 #include "core/config.h"
-#include "core/loop.h"
-#include "screen/grafika.h"
-#include "tests/headless_allegro.h"
-#include "tests/support.h"
 #include "transmit/tx.h"
 
 namespace reference {
@@ -109,10 +103,9 @@ class Fills : public testing::Test {
 protected:
     std::vector<unsigned char> samples;
     void SetUp() override {
-        start_headless_allegro();
-        load_template_settings();
-        reset_run_state();
-        clear_to_color(screen, COL_BG);
+        buf_pos1 = 0;
+        brojac = 0;
+        mnoz_brojac = 0;
     }
     // A buffer of every sample value in random order, `length` long.
     void recording(uint32_t length) {
@@ -162,7 +155,7 @@ TEST_F(Fills, PlaybackMatchesThePerSampleFill) {
         recording(r.length);
         buf_pos1 = r.length - 1;
         for (int t = 0; t <= 62; t++) {
-            ispis_tone(t, 0);  // builds the sine table
+            if (t != 0) playback_sine(t);
             tone = t;
             for (int on = 0; on < 4; on++) {
                 onspeed = on & 1;
