@@ -16,12 +16,13 @@
 #include "dialogs/wavfile.h"
 #include "platform/files.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 
 namespace {
 
-const int BOX_X = 169, BOX_Y = 32, BOX_STEP = 50;  // buffer 0's box; the next one 50 to the right
-const int BOX_W = 120, BOX_H = 31;
+const int BOX_X = WAV_BOX.x1, BOX_Y = WAV_BOX.y1, BOX_STEP = SHORT_STEP;
+const int BOX_W = WAV_BOX.x2 - WAV_BOX.x1, BOX_H = WAV_BOX.y2 - WAV_BOX.y1;
 const int ENTRY_CHARS = 8;
 const int BAR_STEPS = 105;     // the progress bar's width in pixels
 const int DONE_MS = 300;       // the full bar stays this long

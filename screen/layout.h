@@ -163,6 +163,11 @@ constexpr region TX_STOP_BUTTON = {590, 296, 620, 411};
 constexpr region TUN_BUTTON = {590, 421, 620, 436};
 constexpr region TUN_MARK = {592, 423, 618, 434};     // inside it: the automatic tune's mark
 
+// Pop-ups over buffer k's icon, SHORT_STEP apart (these are buffer 0's): the buffer
+// menu and the WAV dialog.
+constexpr region MENU_BOX = {229, 32, 289, 73};
+constexpr region WAV_BOX = {169, 32, 289, 63};
+
 // The line over the help line, and the help line, which carries status messages too.
 constexpr region FOOT_LINE = {0, 470, 639, 470};
 constexpr region HELP_LINE = {0, 472, 639, 479};
