@@ -121,6 +121,7 @@ int main() {
     if (wav < 0) std::fprintf(stderr, "Cannot create the WAV directory; WAV files cannot be saved.\n");
 
     ucitaj_ini();
+    status_reset();  // Decoder=1 has its say in the first status
 
     uint32_t largest = 0;
     dos_segment = lowmem_alloc(DOS_PARAGRAPHS, &largest);
@@ -164,6 +165,7 @@ int main() {
         std::snprintf(message, sizeof message, "Cannot set the 640 x 480 x 256 graphics mode: %s", allegro_error);
         error_hapend(message);
     }
+    set_close_button_callback(window_close_pressed);
     // Not set_palette: it waits for a vertical retrace, which a window has not, and the
     // library stands in for one with a wait (27 ms here) that start-up does not need.
     set_palette_range(paleta, 0, PAL_SIZE - 1, FALSE);
