@@ -10,9 +10,10 @@
 #
 #   bench/cpu_bench.sh [SECONDS]     # each activity is measured for SECONDS (default 20)
 #
-# Targets: idle, the whole process at most half the bare program's share and at most 120
-# wake-ups a second of the main thread; recording, playing and transmitting at most the
-# bare program's share. A thread's wake-ups are its voluntary context switches: each
+# Targets, printed beside their figures: idle, the whole process at most half the bare
+# program's share and at most 120 wake-ups a second of the main thread; recording,
+# playing and transmitting at most the bare program's share. A benchmark: it prints and
+# does not judge. A thread's wake-ups are its voluntary context switches: each
 # sleep of a loop pass ends in one, and so does any other wait of that thread.
 # Per thread: the time on the processor and the wake-ups a second, in the order the
 # threads were made: the main thread, the graphics library's background thread and its
@@ -54,9 +55,9 @@ report() {
         END {
             share = 100 * p / wall
             printf "  %-22s %.2f %%", name, share
-            if (target != "") printf " (target <= %.2f %%: %s)", target, share <= target ? "met" : "missed"
+            if (target != "") printf " (target <= %.2f %%)", target
             printf "  main thread %.0f wake-ups/s", wakes
-            if (wake_target != "") printf " (target <= %d: %s)", wake_target, wakes <= wake_target ? "met" : "missed"
+            if (wake_target != "") printf " (target <= %d)", wake_target
             printf "\n%s", line
         }' <(echo "$3") <(echo "$4")
 }

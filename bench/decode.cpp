@@ -12,8 +12,8 @@
 // A ping's truth is what a perfect receiver reads in it (the band's truth: the letters whose
 // marks all lie above the noise). A ping decays, so its letters stand at different SNRs:
 // each truth letter is counted at its own, the SNR of its weakest mark, in steps of 2 dB.
-// What the decoder read (its letters that start within the ping's time above the noise) is
-// aligned with the truth by edit distance: a letter read wrong or missed is an error of that
+// What the decoder read (its letters that start within the ping's time above the noise, from
+// two units before its rise to one before its fall) is aligned with the truth by edit distance: a letter read wrong or missed is an error of that
 // letter, a letter read in excess one of the truth letter where it stands. Then the first
 // SNR from which the rate stays at most 5 %, beside its target, and the time to find and
 // read every ping of a full 155 s main buffer at 44100 Hz, and of a 0.5 s spectrum.
@@ -130,14 +130,16 @@ cell make_cell(unsigned rate, double lpm, unsigned seed) {
 
 // The errors of each truth letter: the edit distance's alignment of what was read (blanks
 // left out) with the truth, a letter read in excess charged to the truth letter it stands at.
+// Letters read before the first truth letter or after the last cost nothing: the ping's
+// rise and fall cut the letters there, which the truth leaves out as a perfect receiver
+// would, while the decoder may read what it hears of them.
 std::vector<int> errors(const std::string& truth, const std::string& read) {
     std::string b;
     for (char ch : read)
         if (ch != ' ') b += ch;
     const std::string& a = truth;
     size_t n = a.size(), m = b.size();
-    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-    for (size_t j = 0; j <= m; j++) d[0][j] = j;
+    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1, 0));
     for (size_t i = 1; i <= n; i++) {
         d[i][0] = i;
         for (size_t j = 1; j <= m; j++)
@@ -145,15 +147,18 @@ std::vector<int> errors(const std::string& truth, const std::string& read) {
     }
     std::vector<int> out(n, 0);
     if (n == 0) return out;
-    for (size_t i = n, j = m; i > 0 || j > 0;) {
-        if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (a[i - 1] != b[j - 1])) {
+    size_t j = 0;
+    for (size_t k = 1; k <= m; k++)
+        if (d[n][k] < d[n][j]) j = k;
+    for (size_t i = n; i > 0;) {
+        if (j > 0 && d[i][j] == d[i - 1][j - 1] + (a[i - 1] != b[j - 1])) {
             out[i - 1] += a[i - 1] != b[j - 1];
             i--, j--;
-        } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
+        } else if (d[i][j] == d[i - 1][j] + 1) {
             out[i - 1]++;
             i--;
         } else {
-            out[std::min(i, n - 1)]++;
+            out[i - 1]++;
             j--;
         }
     }
@@ -161,15 +166,16 @@ std::vector<int> errors(const std::string& truth, const std::string& read) {
 }
 
 // The letters read from [from, to) of the buffer that start within the truth's time above
-// the noise (a letter's length early, for the first one).
+// the noise: from two units before its rise to one unit before its fall. A letter cut by
+// the ping's rise, or one keyed where the ping has fallen under the noise, is no letter of
+// the truth; read, it is not counted either way.
 std::string read_span(const cell& c, size_t from, size_t to, double tone, double seed, const truth_ping& t,
                       unsigned rate) {
     cw_decoded d = cw_decode(c.samples.data() + from, to - from, (int)rate, tone, seed);
-    double letter = 60.0 / seed * rate;
     std::string out;
     for (size_t i = 0; i < d.text.size(); i++) {
         double at = (double)(from + d.at[i]);
-        if (at >= (double)t.start - letter && at <= (double)(t.start + t.width)) out += d.text[i];
+        if (at >= (double)t.start - 2 * d.unit && at <= (double)(t.start + t.width) - d.unit) out += d.text[i];
     }
     return out;
 }
