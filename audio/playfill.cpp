@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "audio/buffers.h"
-#include "core/config.h"
+#include "core/settings.h"
 
 int speed = 0, onspeed = 1;
 int tone = 0, ontone = 1;

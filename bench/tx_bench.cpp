@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/config.h"
+#include "core/settings.h"
 #include "transmit/tx.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/config.h"
+#include "core/settings.h"
 #include "platform/bus.h"
 #include "platform/parallel.h"
 #include "platform/serial.h"
