@@ -75,6 +75,7 @@ const ini_key INI_KEYS[] = {
 // kestra.ini behaves as before; one that is there must be in range.
 const ini_key OPTIONAL_KEYS[] = {
     {"TxPeriod=", K_LONG, &TxPeriod, 0, 2, "Wrong TxPeriod parameter in KESTRA.INI !"},
+    {"Decoder=", K_LONG, &DECODER, 0, 1, "Wrong Decoder parameter in KESTRA.INI !"},
 };
 
 [[noreturn]] void no_ini_file() {

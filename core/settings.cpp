@@ -22,3 +22,4 @@ int TXPort;
 long TXDelay;
 long PTTActive;
 long TxPeriod;
+long DECODER = 0;
