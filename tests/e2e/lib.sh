@@ -32,8 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A run folder like an operator's: kestra.ini from the European template, font.dat.
-cp "$KESTRA_SRC/KESTRA.INE" "$RUN/kestra.ini"
+# A run folder like an operator's: kestra.ini from the European template as the original
+# program's file has it (the decoder's tests add Decoder=1), font.dat.
+grep -v '^Decoder=' "$KESTRA_SRC/KESTRA.INE" > "$RUN/kestra.ini"
 cp "$KESTRA_FONT" "$RUN/font.dat"
 printf 'x' > "$RUN/stdin"  # the key that answers "Press any key"
 
@@ -121,6 +122,9 @@ start_kestra() {
     done
     local clean=()
     for a in "${settings[@]}"; do [ -n "$a" ] && clean+=("$a"); done
+    # The last run's output goes now, not when the new one opens it: wait_out would
+    # otherwise find the old prompt and a test read the old lines.
+    rm -f "$RUN/out" "$RUN/err"
     (
         cd "$RUN"
         exec env "${unset[@]}" "${clean[@]}" "$KESTRA_BIN" <"$RUN/stdin" >"$RUN/out" 2>"$RUN/err"
