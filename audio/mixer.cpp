@@ -12,7 +12,6 @@
 #include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -155,7 +154,7 @@ void wait_release() {
     while (mouse_b & 1) {
         kuca(2);
         check_signals();
-        cpu_idle();
+        idle();
     }
 }
 
@@ -226,7 +225,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 rest_fed(REPEAT_MS);
             }
             check_signals();
-            cpu_idle();
+            idle();
         }
         redraw(0);
     } else if (mouse_InRegion(at(MIXER_DRAG))) {
@@ -243,7 +242,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 rest_fed(REPEAT_MS);
             }
             check_signals();
-            cpu_idle();
+            idle();
         }
         redraw(0);
     } else if (mouse_InRegion(at(MIXER_L))) {
@@ -312,7 +311,7 @@ void mixer() {
             open = key != KC_ESC;
         }
         check_signals();
-        cpu_idle();
+        idle();
     }
     mouse_Hide();
     if (under) {
