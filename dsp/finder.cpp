@@ -66,9 +66,11 @@ grid inverse_floor(grid& g, size_t block, size_t stride) {
     grid floor = {blocks, g.channels, std::vector<float>(blocks * g.channels)};
     for (size_t b = 0; b < blocks; b++)
         for (size_t c = 0; c < g.channels; c++) {
+            // Blocks of digital silence (a recording stopped early leaves them) hold no
+            // noise to measure: left out, they cannot make the noise beside them a ping.
             tmp.clear();
             for (size_t j = b > (size_t)FLOOR_BLOCKS ? b - FLOOR_BLOCKS : 0; j < std::min(blocks, b + FLOOR_BLOCKS + 1); j++)
-                tmp.push_back(per_block.at(j, c));
+                if (per_block.at(j, c) > 0) tmp.push_back(per_block.at(j, c));
             floor.at(b, c) = 1 / std::max((float)median(tmp), 1e-9f);
         }
     return floor;
