@@ -39,6 +39,7 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
+int PINGFINDER = 0;
 
 namespace {
 
@@ -161,6 +162,17 @@ char* read_text(const char* key) {
     return value;
 }
 
+// An optional key: 0 when no line has it, so that a file without it reads as before;
+// otherwise checked like the others.
+long optional_parametar(const char* key, long min, long max, const char* message) {
+    char* value = read_text(key);
+    if (!value) return 0;
+    long v = read_number(value);
+    std::free(value);
+    if (v < min || v > max) error_hapend(message);
+    return v;
+}
+
 // MyCall: the first 8 characters, blank-padded to 8.
 void cut_call(char* dest, const char* value) {
     size_t n = std::strlen(value);
@@ -264,6 +276,7 @@ void ucitaj_ini() {
         }
         if (k.target == &FORCE_VESA && v == 1) std::printf("%sUsing VESA graphic mode\n", con_mark());
     }
+    PINGFINDER = (int)optional_parametar("PingFinder=", 0, 1, "Wrong PingFinder parameter in KESTRA.INI !");
 }
 
 // Over the characters after the "=" when they hold the value before the line ends;

@@ -20,6 +20,7 @@
 #include "screen/grafika.h"
 #include "screen/helper.h"
 #include "screen/mouse.h"
+#include "screen/pings.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
 #include "transmit/messages.h"
@@ -89,6 +90,7 @@ enum action {
     A_SELECT_RANGE,
     A_EFFECTS,         // right or middle button: both effects toggled together
     A_PICK_AGAIN,      // pick-play starts again from the pick pointer
+    A_PING,            // ping_step(arg): the pick to the next (1) or previous (-1) ping
 };
 
 // When a zone or key may act, beyond its rectangle or code.
@@ -105,6 +107,7 @@ enum condition {
     C_FFT_FREE,
     C_DECODE_FREE,
     C_PICKPLAYING,
+    C_PINGFINDER,      // PingFinder=1
 };
 
 struct zone {
@@ -265,6 +268,8 @@ const key_entry KEYS[] = {
     {KC_V, C_ALWAYS, A_MIXER, 0},
     {KC_PAD_MINUS, C_ALWAYS, A_PERIOD, 0},
     {KC_CTRL_INSERT, C_ALWAYS, A_NONE, 0},  // Ctrl+Insert: the tick saves the screen when it sees kkk
+    {KC_N, C_PINGFINDER, A_PING, 1},
+    {KC_B, C_PINGFINDER, A_PING, -1},
 };
 
 bool has_block() { return block_end != block_start; }
@@ -284,6 +289,7 @@ bool holds(int c) {
         case C_FFT_FREE: return (ws_now() & WS_FFT_BUSY) == 0;
         case C_DECODE_FREE: return (ws_now() & WS_DECODE_BUSY) == 0;
         case C_PICKPLAYING: return (ws_now() & WS_PICKPLAY) != 0;
+        case C_PINGFINDER: return PINGFINDER != 0;
         default: return true;
     }
 }
@@ -534,6 +540,7 @@ void perform(int a, int arg) {
         case A_SELECT_RANGE: select_range(); break;
         case A_EFFECTS: toggle_effects(); break;
         case A_PICK_AGAIN: work_status = ws_apply(range(ws_now() | WS_PICKPLAY)); break;
+        case A_PING: ping_step(arg); break;
         default: break;
     }
 }
@@ -596,6 +603,7 @@ void reset_run_state() {
     messages_reset();
     tx_reset();
     sb_transfer_reset();
+    pings_reset();
     izlaz = 0;
 }
 
@@ -609,6 +617,7 @@ void loop_pass() {
         ispis_wave_table(work_status);
         redraw_wave();
     }
+    if (PINGFINDER) pings_watch((ws_now() & WS_RECORDING) != 0);
     MSTATE_LEFT = button_state(MSTATE_LEFT, mouse_b & 1);
     MSTATE_RIGHT = button_state(MSTATE_RIGHT, mouse_b & 2);
     MSTATE_MID = button_state(MSTATE_MID, mouse_b & 4);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/buffers.h"
+#include "core/config.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 
@@ -75,6 +76,10 @@ const help_zone HELP_ZONES[] = {
     {629, 23, 638, 31, 50, 50},
 };
 
+// With PingFinder=1 the "Decoded:" line is a zone of its own; it overlaps no other.
+const int PING_LEVEL = 35;
+const int PING_X1 = 150, PING_Y1 = 210, PING_X2 = 639, PING_Y2 = 220;
+
 struct help_text {
     int level;
     const char* text;
@@ -116,6 +121,7 @@ const help_text HELP_TEXTS[] = {
     {33, "Generate SINE signal for tuning"},
     {34, "Toggle PTT switching on COM/LPT port"},
     {50, "Clear/Load/Save/Change_volume"},
+    {PING_LEVEL, "Pick pointer to just before the next ping <N> or the one before <B>"},
 };
 
 const char* text_of(int zone) {
@@ -134,6 +140,7 @@ void helper() {
             break;
         }
     }
+    if (level == 0 && PINGFINDER && mouse_InBox(PING_X1, PING_Y1, PING_X2, PING_Y2)) level = PING_LEVEL;
     if (level != oldlevel) {
         saraj();
         oldlevel = level;

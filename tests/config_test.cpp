@@ -54,6 +54,7 @@ const rejected_case REJECTED[] = {
     {"missing numeric key names it", {{"PlayBuffer=", ""}}, "Cannot find parameter in KESTRA.INI : PlayBuffer\n"},
     // A long line is read in pieces of 79 characters; its second piece counts as a line.
     {"piece of a long line", {{"; Periods:", ";" + std::string(78, 'x') + "Period=9"}}, "Wrong Period parameter"},
+    {"optional key out of range", {{"; Periods:", "PingFinder=2"}}, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, ConfigRejects, testing::ValuesIn(REJECTED),
                          [](const auto& info) { return case_name(info.param.what); });
@@ -94,6 +95,16 @@ TEST(Config, ReadsValuesAsTheFileGivesThem) {
     EXPECT_EQ(std::string(TX2), std::string(35, 'A'));
     EXPECT_STREQ(TX3, "ENDS IN BLANKS  ");
     EXPECT_EQ(paleta[COL_WAVE].r, 7);
+}
+
+TEST(Config, PingFinderIsOptionalAndOffWithoutIt) {
+    enter_fresh_dir(ini_with({}));
+    PINGFINDER = 1;
+    ucitaj_ini();
+    EXPECT_EQ(PINGFINDER, 0);
+    enter_fresh_dir(ini_with({{"; Periods:", "pingfinder=1"}}));
+    ucitaj_ini();
+    EXPECT_EQ(PINGFINDER, 1);
 }
 
 TEST(Config, KeyOrderAndCommentsDoNotMatter) {
