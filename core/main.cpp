@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/keys.h"
+#include "platform/mixer_alsa.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
@@ -105,6 +106,7 @@ int main() {
         std::printf("Error initialising sound system\n%s\n", allegro_error);
         return 1;
     }
+    alsa_output_checked(digi_driver->id != DIGI_NONE);
     std::printf("%sSound Card initialized...\n", m);
     reset_run_state();
 
@@ -140,6 +142,7 @@ int main() {
     fail_unless(install_mouse() >= 0, "Mouse driver not found...");
 
     capture_probe((unsigned)DSP_SPEED);
+    alsa_mixer_open();
     sb_check_blaster();
     if (PTTActive) {
         const char* failure = ptt_open();

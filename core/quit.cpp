@@ -21,6 +21,7 @@
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 int izlaz = 0;
@@ -88,7 +89,9 @@ void ispis_quit() {
 }
 
 // The transmit audio stops for the prompt, and the transmitter with it: otherwise a "no"
-// would leave PTT keyed with nothing to send until the next STOP.
+// would leave PTT keyed with nothing to send until the next STOP. After a "no" the
+// transmission and the playback end as STOP ends them, so that SEND, TUN and PLAY no
+// longer show what the prompt stopped; a recording goes on.
 void quit() {
     stop_tx_stream();
     PTT(0);
@@ -114,6 +117,11 @@ void quit() {
     }
     ispis_quit();
     ispis_wavea();
+    if (!izlaz) {
+        if (ws_now() & WS_TRANSMITTING) stopsend();
+        if (ws_now() & (WS_PLAYING | WS_PICKPLAY))
+            work_status = ws_apply(stop((ws_now() | WS_ENDED) & ~(WS_PLAYING | WS_PICKPLAY)));
+    }
     mouse_Show();
 }
 

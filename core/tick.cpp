@@ -134,10 +134,17 @@ void position_readout(uint32_t position) {
 
 int bar_length(uint32_t position) { return (int)(BAR_STEPS * position / main_lenght); }
 
-// What is heard now lies two stream buffers of output behind the read position.
+// What is heard now lies two stream buffers of output behind the read position: in input
+// samples, one an output sample with the speed effect off, speed + 1 an output sample at
+// speed >= 0, one every |speed| + 1 output samples when slowed down.
+uint32_t queued_input() {
+    uint32_t out = 2 * (uint32_t)PLAYBUF;
+    if (onspeed != 1) return out;
+    return speed < 0 ? out / (uint32_t)(1 - speed) : out * (uint32_t)(speed + 1);
+}
+
 void show_play_position(int maska) {
-    uint32_t lag = speed != 0 ? (uint32_t)(2 * PLAYBUF / std::abs(speed)) : (uint32_t)(2 * PLAYBUF);
-    uint32_t q = (buf_pos1 + main_lenght - lag) % main_lenght;
+    uint32_t q = (buf_pos1 + main_lenght - queued_input() % main_lenght) % main_lenght;
     mouse_Hide();
     position_readout(q);
     if (!(maska & 1)) return;
@@ -239,6 +246,7 @@ void set_startperiod() {
 
 void kuca(int maska) {
     finish_recording();
+    ws_now();  // a recording's end that the driver posted counts before anything here decides
     int shown = Maktivan;
     if (kkk == KC_CTRL_INSERT) {
         // No message and no error path: a file that cannot be written is simply missing.

@@ -119,15 +119,13 @@ uint32_t hold_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left, floa
 
 // The same for a step of exactly 1, where the position's whole part is t + 1 at every
 // index (exact in single precision below 2^24): each index takes the next byte, so the
-// bytes are read straight into the buffer, and the bar is drawn where the loop's last
-// redraw would leave it.
+// bytes are read straight into the buffer. Exactly the file's bytes, with no held one
+// after them, so that Save writes the file's data back unchanged. The bar is drawn where
+// the loop's last redraw would leave it.
 uint32_t copy_samples(FILE* f, unsigned char* s, uint32_t n, uint32_t left) {
     uint32_t t = (uint32_t)std::fread(s, 1, left < n ? left : n, f);
-    if (t < n) {
-        s[t] = t > 0 ? s[t - 1] : SILENCE;
-        t++;
-    }
-    progress_to((int)((uint64_t)BAR_STEPS * ((t - 1) / BAR_EVERY * BAR_EVERY) / n));
+    uint32_t last_redraw = t > 0 ? (t - 1) / BAR_EVERY * BAR_EVERY : 0;
+    progress_to((int)((uint64_t)BAR_STEPS * last_redraw / n));
     return t;
 }
 

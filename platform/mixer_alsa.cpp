@@ -95,8 +95,7 @@ bool open_mixer() {
     if (err >= 0) err = snd_mixer_selem_register(m, nullptr, nullptr);
     if (err >= 0) err = snd_mixer_load(m);
     if (err < 0) {
-        std::fprintf(stderr, "KESTRA_MIXER=%s: %s; the card's mixer levels stay in its registers.\n", name,
-                     snd_strerror(err));
+        std::fprintf(stderr, "No ALSA mixer '%s': %s; the system mixer is left alone.\n", name, snd_strerror(err));
         if (m) snd_mixer_close(m);
         return false;
     }
@@ -170,6 +169,8 @@ void alsa_mixer_apply_all(const uint8_t* registers) {
     apply_input(registers[REG_INPUT]);
     for (const volume_control& c : VOLUMES) apply_volume(c, registers[c.reg]);
 }
+
+void alsa_mixer_open() { open_mixer(); }
 
 void alsa_mixer_restore() {
     if (!alsa.mixer || alsa.restored) return;

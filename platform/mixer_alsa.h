@@ -9,5 +9,8 @@
 
 void alsa_mixer_apply(uint8_t reg, uint8_t value);
 void alsa_mixer_apply_all(const uint8_t* registers);  // all 256 registers, after a reset
+// Opens the mixer now, at start-up, so that one that cannot be opened is named before
+// the key prompt; the other calls open it when it is first needed otherwise.
+void alsa_mixer_open();
 // Puts back the controls' values found at open (once; also run at exit by itself).
 void alsa_mixer_restore();

@@ -1,5 +1,6 @@
-// ALSA's error lines on a machine without the card asked for: one line, or all of
-// them with KESTRA_VERBOSE. Card 31 stands for a missing card on any machine.
+// ALSA's error lines on a machine without the card asked for: none while devices are
+// opened, then one line if the sound output found no device, or all of them with
+// KESTRA_VERBOSE. Card 31 stands for a missing card on any machine.
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,8 +37,15 @@ TEST(AlsaErrors, AMissingCardIsOneLineUnlessVerbose) {
 
     unsetenv("KESTRA_VERBOSE");
     alsa_errors_install();
-    std::string quiet = open_missing_card_output();
-    EXPECT_EQ(quiet,
+    EXPECT_EQ(open_missing_card_output(), "");
+    // An output that opened (a sound server, say) is no reason for the line.
+    testing::internal::CaptureStderr();
+    alsa_output_checked(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    alsa_output_checked(false);
+    alsa_output_checked(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ALSA finds no sound card (cannot find card '31'): nothing is played or recorded through it; "
               "KESTRA_VERBOSE=1 shows ALSA's own messages.\n");
 

@@ -268,14 +268,17 @@ TEST_F(Messages, FieldEditsRebuildTheTexts) {
 }
 
 // Wherever a marker lands past position 39 (a template, a field inserted late, a hand
-// edit), the keyer finds none among 1..39 and keys the 40 characters shown.
-TEST_F(Messages, AMarkerPastPosition39IsKeyedAsTheFortyCharactersShown) {
+// edit), the line is keyed through it; the panel marks a line that keys more than its
+// 40 shown characters with a "+" between the text frame and SEND.
+TEST_F(Messages, ALineIsKeyedThroughAMarkerPastPosition39) {
     std::strcpy(MYCALL, "ABCDEFGH");
-    struct marker_case { const char* what; const char* tmpl; std::string typed; size_t at; };
+    struct marker_case { const char* what; const char* tmpl; std::string typed; int at; bool plus; };
     const marker_case cases[] = {
-        {"five full calls", "%M%M%M%M%M", "", 40},
-        {"a call inserted at 37", "%M%M%M%MABCDE%M", "", 45},
-        {"a hand edit to position 38", "", std::string(39, 'A'), 40},
+        {"five full calls", "%M%M%M%M%M", "", 40, false},
+        {"a call inserted at 37", "%M%M%M%MABCDE%M", "", 45, true},
+        {"a hand edit to position 38", "", std::string(39, 'A'), 40, false},
+        // The edit leaves the old marker at 45 behind the new one at 41.
+        {"a hand edit of a long line", "%M%M%M%MABCDE%M", std::string(39, 'Z'), 41, true},
     };
     for (const marker_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,9 +288,11 @@ TEST_F(Messages, AMarkerPastPosition39IsKeyedAsTheFortyCharactersShown) {
             type(c.typed, ENTER);
             edit_txtext(0);
         }
-        EXPECT_EQ(line(0).rfind('<'), c.at);
+        EXPECT_EQ(line(0).find('<', 40), (size_t)c.at);
+        EXPECT_EQ(count(531, 300, 538, 307, COL_WHITE) > 0, c.plus);
+        EXPECT_EQ(count(531, 325, 538, 332, COL_WHITE), 0) << "line 2 runs on";
         send(0);
-        EXPECT_EQ(TXlen, 0);
+        EXPECT_EQ(TXlen, c.at);
         stop_tx_stream();
         TX = 0;
     }

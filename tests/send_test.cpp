@@ -112,7 +112,9 @@ TEST_F(Send, StartsTheMessageWithPttAndTheStream) {
     EXPECT_EQ(logged(), (std::vector<std::string>{"DTR=0 RTS=0", "DTR=1 RTS=1"}));
 }
 
-TEST_F(Send, MarkerIsTheLastOneInPositionsOneTo39) {
+// The last marker among 1..39; else the first in 40..45, where a line that runs past the
+// 40 shown characters ends.
+TEST_F(Send, MarkerIsTheLastOneInPositionsOneTo39OrTheFirstBeyond) {
     struct {
         const char* what;
         std::string line;
@@ -121,7 +123,11 @@ TEST_F(Send, MarkerIsTheLastOneInPositionsOneTo39) {
         {"the last of two", "AB<CD<", 5},
         {"only at position 0", "<ABC", 0},
         {"at position 39", std::string(39, 'E') + "<", 39},
-        {"beyond the shown 40", std::string(40, 'E') + "<", 0},
+        {"beyond the shown 40", std::string(40, 'E') + "<", 40},
+        {"the first beyond", std::string(41, 'E') + "<EE<", 41},
+        {"at 45", std::string(45, 'E') + "<", 45},
+        {"none up to 45", std::string(46, 'E') + "<", 0},
+        {"one in 1..39 wins", "E<" + std::string(40, 'E') + "<", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +316,20 @@ TEST_F(Send, StopTunAndPttButtons) {
     ispis_tun();
     EXPECT_EQ(px(600, 423), COL_LIGHTGREY);
     EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    // The automatic tune, as the automatic message's SEND shows it.
+    TXNEXT = 7;
+    ispis_tun();
+    EXPECT_EQ(px(600, 423), COL_RED);
+    EXPECT_EQ(px(590, 421), COL_WHITE) << "raised";
+    EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    TX = TX_TUNE;
+    ispis_tun();
+    EXPECT_EQ(px(591, 429), COL_YELLOW) << "sent";
+    EXPECT_EQ(px(595, 433), COL_RED) << "the inner marker";
+    EXPECT_EQ(px(592, 423), COL_WHITE) << "the marker raised";
+    EXPECT_TRUE(text_at(594, 425, "TUN", COL_WHITE));
+    TX = 0;
+    TXNEXT = 0;
     struct {
         int status, face, ink;
         const char* text;

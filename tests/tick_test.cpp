@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/buffers.h"
+#include "audio/record.h"
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
@@ -390,8 +391,8 @@ bool readout_shows(uint32_t value) {
     return same;
 }
 
-// The audible position lags two stream buffers of output behind the read position:
-// 2 * PLAYBUF / |speed| samples, or 2 * PLAYBUF at normal speed.
+// The audible position lags two stream buffers of output behind the read position, counted
+// in the samples they hold.
 TEST_F(Tick, PlayReadoutLagsAndTheBarCutsTheCentreLine) {
     speed = 0;
     play_silence(8192);
@@ -410,12 +411,25 @@ TEST_F(Tick, PlayReadoutLagsAndTheBarCutsTheCentreLine) {
         EXPECT_EQ(getpixel(screen, gx, 115), gx == 151 + x ? COL_YELLOW : COL_BG) << gx;
     EXPECT_EQ(getpixel(screen, 157 + x, 115), COL_WHITE);
 
-    // Slower: at speed -3 the lag is 2048 / 3 = 682 samples.
-    speed = -3;
-    work_status = play(work_status | WS_PLAYING);
-    kuca(1);  // 1024 outputs of four each: read position 256
-    EXPECT_EQ(buf_pos1, 256u);
-    EXPECT_TRUE(readout_shows(8192 + 256 - 682));
+    // The two queued buffers in input samples, whatever the speed: after one buffer of
+    // 1024 outputs from the start of 20000 samples.
+    struct lag_case { const char* what; int speed, onspeed; uint32_t read, lag; };
+    const lag_case lags[] = {
+        {"a quarter of the speed: four outputs a sample", -3, 1, 256, 512},
+        {"four times the speed: four samples an output", 3, 1, 4096, 8192},
+        {"the speed effect off", 3, 0, 1024, 2048},
+    };
+    for (const lag_case& c : lags) {
+        SCOPED_TRACE(c.what);
+        speed = c.speed;
+        onspeed = c.onspeed;
+        play_silence(20000);
+        kuca(1);
+        EXPECT_EQ(buf_pos1, c.read);
+        EXPECT_TRUE(readout_shows(20000 + c.read - c.lag));
+    }
+    onspeed = 1;
+    play_silence(8192);
 
     // With the waveform covered nothing is drawn; with the main screen hidden only the
     // read-out is.
@@ -495,6 +509,20 @@ TEST_F(Tick, RestFedRefillsTheStreamsAndNothingElse) {
     EXPECT_EQ(work_status & WS_PLAYING, WS_PLAYING);
     kuca(1);  // playing at a boundary with AutoRecord on: stopped, a recording asked for
     EXPECT_TRUE(recording_asked());
+}
+
+// The driver's end, posted but not applied yet when the tick runs: the tick takes it in
+// rather than finding the driver idle with the recording bit set and stopping a second
+// time (STOP's flash and a new period reference).
+TEST_F(Tick, TakesInTheRecordingsPostedEnd) {
+    work_status |= WS_RECORDING;
+    sb_dma_active = 0;
+    sb_curlength = 0;
+    std::strcpy(STARTPERIOD, "111");
+    recording_ended();
+    kuca(1);
+    EXPECT_EQ(work_status & (WS_RECORDING | WS_ENDED), WS_ENDED);
+    EXPECT_STREQ(STARTPERIOD, "111") << "stopped again: the period reference moved";
 }
 
 // The refills act only on streams that exist.

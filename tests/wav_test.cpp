@@ -96,14 +96,14 @@ bytes list_chunk() {
 }
 
 // Sample-and-hold in exact arithmetic: index t holds file byte (t + 1) * r / f - 1
-// (silence before the first); the index at which the data runs out holds the last byte,
-// and everything after it is silence.
+// (silence before the first); at another rate than the card's the index at which the
+// data runs out holds the last byte once more; everything after is silence.
 bytes held(const bytes& data, uint32_t r, uint32_t f, uint32_t n) {
     bytes b(n, SILENCE);
     for (uint32_t t = 0; t < n; t++) {
         uint64_t idx = (uint64_t)(t + 1) * r / f;
         if (idx > data.size()) {
-            if (!data.empty()) b[t] = data.back();
+            if (!data.empty() && r != f) b[t] = data.back();
             break;
         }
         if (idx > 0) b[t] = data[idx - 1];
@@ -207,7 +207,7 @@ std::vector<load_case> load_cases() {
         c.push_back({what, wav_file(s, data), dsp, {}, data, s.rate});
     };
     wav_layout s;
-    add("same rate: every byte, the last held once more", s, ramp(3000), 11025);
+    add("same rate: every byte and nothing more", s, ramp(3000), 11025);
     s.rate = 22050;
     add("step 2: bytes 1, 3, 5, ...", s, ramp(3000), 11025);
     s.rate = 11025;

@@ -31,13 +31,15 @@ const int LINES = 8;         // lines of txtext, the last two unused
 const int TEMPLATE_LAST = 34;  // last template index read
 const int LINE_LAST = 37;    // a character or field starts at most here
 const int BLANKS_TO = 44;    // gentext blanks the line after the marker up to here
-const int SHOWN = 39;        // positions 0..39 are shown; the marker is looked for in 1..39
+const int SHOWN = 39;        // positions 0..39 are shown; the marker is looked for in 1..39 first
+const int FAR_MARK = 45;     // the furthest a built line puts its marker
 const int EDIT_LEN = 39;     // characters a hand edit covers
 const int PRESS_MS = 100;
 const char END_MARK = '<';
 const int LARGE_FONT = 2, SMALL_FONT = 1;  // the line editor's font2
 const int ROW = 25;                        // message rows apart, pixels
 const int TEXT_X = 207;                    // message text and editor x
+const int RUN_ON_X = 531;  // a "+" between the text frame and SEND: the line keys more than it shows
 
 const char* const TEMPLATES[] = {TX1, TX2, TX3, TX4, TX5, TX6};
 
@@ -87,7 +89,7 @@ void change_field(const field& f) {
 }  // namespace
 
 // i walks the template, j the line. A field may start at j = 37 and run to 44, so the
-// marker can land at 45, past the 40 positions shown and scanned by the keyer.
+// marker can land at 45, past the 40 positions shown.
 void gentext(char* Ttxtext, const char* TTX1, const char* Tt1, const char* Tt2, const char* Tt3) {
     int i = 0, j = 0;
     while (i <= TEMPLATE_LAST && j <= LINE_LAST && TTX1[i]) {
@@ -126,6 +128,17 @@ void generate_texts() {
     rest_fed(PRESS_MS);
     ispis_txunosa();
     ispis_txtexta();
+}
+
+// A hand edit leaves what stood after position 39, an older marker too, behind the new
+// one: beyond the shown characters the first marker is the line's end.
+int end_marker(int txnr) {
+    const char* line = txtext + LINE_LEN * txnr;
+    for (int p = SHOWN; p >= 1; p--)
+        if (line[p] == END_MARK) return p;
+    for (int p = SHOWN + 1; p <= FAR_MARK; p++)
+        if (line[p] == END_MARK) return p;
+    return 0;
 }
 
 void messages_reset() {
@@ -177,6 +190,7 @@ void ispis_txtexta() {
         textprintf_ex(screen, font, 160, 300 + y, COL_WHITE, -1, "TX#%01d:", i + 1);
         rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
         textprintf_ex(screen, font, TEXT_X, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
+        if (end_marker(i) > SHOWN + 1) textout_ex(screen, font, "+", RUN_ON_X, 300 + y, COL_WHITE, -1);
     }
     ispis_sendcol(1);  // the auto and TX looks pressed
     ispis_stop(0);

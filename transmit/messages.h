@@ -20,6 +20,10 @@ void change_toradio();
 void change_report();
 // Edits message line `txnr` (0..5) by hand and places its end marker.
 void edit_txtext(int txnr);
+// Where line `txnr` (0..5) ends, the characters keyed before it: its last "<" among
+// positions 1..39, else its first one in 40..45, where a longer line's marker stands;
+// 0 when it has none.
+int end_marker(int txnr);
 void messages_reset();  // To Radio and the report as at start-up
 void ispis_txunosa();  // the call-sign panel
 void ispis_txtexta();  // the message panel

@@ -20,7 +20,6 @@
 namespace {
 
 const int LINE = 80;            // characters per line of txtext
-const int LAST_MARK = 39;       // the end marker is looked for in positions 1..39
 const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
 const int REPEAT_MS = 120;      // a held arrow steps this often
 const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
@@ -38,6 +37,7 @@ const int STOP_X1 = 590, STOP_Y1 = 296, STOP_X2 = 620, STOP_Y2 = 411;
 const int STOP_LETTER_X = 602, STOP_LETTER_Y = 333, STOP_LETTER_STEP = 10;
 const int STOP_LINE_X1 = 602, STOP_LINE_X2 = 608, STOP_LINE_Y = 361;
 const int TUN_X1 = 590, TUN_Y1 = 421, TUN_X2 = 620, TUN_Y2 = 436, TUN_TEXT_X = 594, TUN_TEXT_Y = 425;
+const int TUN_MARK_X1 = 592, TUN_MARK_Y1 = 423, TUN_MARK_X2 = 618, TUN_MARK_Y2 = 434;
 const int PTT_X1 = 587, PTT_Y1 = 244, PTT_X2 = 636, PTT_Y2 = 254, PTT_TEXT_X = 592, PTT_TEXT_Y = 246;
 const int HELP_Y = 472, HELP_TEXT_X = 4, HELP_CHARS = 79;
 
@@ -113,13 +113,6 @@ void wait_right_release() {
         cpu_idle();
         check_signals();
     }
-}
-
-// The last "<" among positions 1..39 of the line, scanning down; 0 when there is none.
-int marker(int line) {
-    for (int p = LAST_MARK; p >= 1; p--)
-        if (txtext[line * LINE + p] == '<') return p;
-    return 0;
 }
 
 void draw_arrow(int x1, int y1, int x2, int y2, bool held, const char* sign, int sx, int sy) {
@@ -229,7 +222,7 @@ void send(int txnr) {
     TXin = 0;
     set_tx();
     set_sine();
-    TXlen = marker(txnr);
+    TXlen = end_marker(txnr);
     PTT(1);
     pauza = tx_pause();
     tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, WAVE_VOLUME * 16 + 15, PAN_RIGHT);
@@ -347,10 +340,21 @@ void ispis_stop(int pressed) {
     restore_pointer(shown);
 }
 
+// TUN shows the tune as a SEND button shows its message: sent (pressed), automatic
+// (the auto colour), or both (sent, with the auto colour's inner marker).
 void ispis_tun() {
     int shown = hide_pointer();
-    bool pressed = TX == TX_TUNE;
-    button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
-    textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    bool pressed = TX == TX_TUNE, automatic = TXNEXT == TX_TUNE;
+    if (pressed && automatic) {
+        button(COL_YELLOW, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
+        button(COL_RED, TUN_MARK_X1, TUN_MARK_Y1, TUN_MARK_X2, TUN_MARK_Y2, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else if (automatic) {
+        button(COL_RED, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
+    } else {
+        button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
+        textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
+    }
     restore_pointer(shown);
 }

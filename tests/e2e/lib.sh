@@ -75,6 +75,11 @@ record_output() {
     PAREC_PID=$!
 }
 
+# byte_range FILE FROM TO: bytes FROM .. TO - 1 of a file that may still be growing. One
+# reader, not tail into head: head leaving early kills tail with SIGPIPE, and pipefail
+# then ends the test without a word.
+byte_range() { dd if="$1" iflag=skip_bytes,count_bytes skip="$2" count=$(($3 - $2)) status=none; }
+
 # ini_set KEY VALUE: replaces the value of a key in kestra.ini (the key as the file spells it).
 ini_set() { sed -i "s/^$1=.*/$1=$2/" "$RUN/kestra.ini"; }
 

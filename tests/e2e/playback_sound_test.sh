@@ -18,7 +18,7 @@ size() { stat -c %s "$RUN/sound.raw" 2>/dev/null || echo 0; }
 # crossings, and the largest excursion of the right channel.
 analyse() {
     local from=$(($1 / 4 * 4)) to=$(($2 / 4 * 4))
-    tail -c +$((from + 1)) "$RUN/sound.raw" | head -c $((to - from)) |
+    byte_range "$RUN/sound.raw" "$from" "$to" |
         sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L - -t raw -e signed-integer -b 16 -c 2 -L - |
         od -An -v -td2 -w4 |
         awk '{ l = $1; r = $2 < 0 ? -$2 : $2; if (r > right) right = r

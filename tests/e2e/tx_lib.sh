@@ -26,7 +26,7 @@ samples() {
     local from=$(($1 / 4 * 4))
     local to=${2:-$(sound_size)}
     to=$((to / 4 * 4))
-    tail -c +$((from + 1)) "$RUN/sound.raw" | head -c $((to - from)) |
+    byte_range "$RUN/sound.raw" "$from" "$to" |
         sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L - -t raw -e signed-integer -b 16 -c 2 -L - |
         od -An -v -td2 -w4
 }

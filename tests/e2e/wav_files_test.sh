@@ -35,23 +35,22 @@ sleep 3
 key s
 b=$(size)
 [ "$b" -gt "$a" ] || fail "no sound from playing the loaded buffer"
-tail -c +$((a / 4 * 4 + 1)) "$RUN/sound.raw" | head -c $(((b - a) / 4 * 4)) >"$RUN/played.raw"
+byte_range "$RUN/sound.raw" $((a / 4 * 4)) $((a / 4 * 4 + (b - a) / 4 * 4)) >"$RUN/played.raw"
 played=$(sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 -L "$RUN/played.raw" -n remix 1 stat 2>&1 |
     awk '/Rough   frequency/ { print $3 }')
 echo "played: ${played} Hz"
 [ -n "$played" ] && [ "$played" -ge 900 ] && [ "$played" -le 1100 ] || fail "played ${played:-nothing} Hz, not the file's 1000"
 
-# Save it again: the samples of the file (the last held once more, as Load leaves it).
+# Save it again: the data chunk comes back byte for byte (both headers are 44 bytes).
 key alt+s
 type_line again
 sleep 1
 [ -f "$RUN/WAV/AGAIN.WAV" ] || fail "Alt+S with AGAIN wrote no WAV/AGAIN.WAV"
 [ "$(soxi -r "$RUN/WAV/AGAIN.WAV")" = 11025 ] || fail "saved rate $(soxi -r "$RUN/WAV/AGAIN.WAV")"
-sox "$RUN/WAV/tone1.wav" -t raw "$RUN/tone1.raw"
-sox "$RUN/WAV/AGAIN.WAV" -t raw "$RUN/again.raw"
-n=$(stat -c %s "$RUN/tone1.raw")
-[ "$(stat -c %s "$RUN/again.raw")" = $((n + 1)) ] || fail "saved $(stat -c %s "$RUN/again.raw") samples, loaded $n"
-cmp -n "$n" "$RUN/tone1.raw" "$RUN/again.raw" || fail "the saved samples differ from the loaded file"
+tail -c +45 "$RUN/WAV/tone1.wav" >"$RUN/tone1.data"
+tail -c +45 "$RUN/WAV/AGAIN.WAV" >"$RUN/again.data"
+[ "$(soxi -s "$RUN/WAV/tone1.wav")" = "$(stat -c %s "$RUN/tone1.data")" ] || fail "the sox file's data does not start at byte 44"
+cmp "$RUN/tone1.data" "$RUN/again.data" || fail "load and save changed the data: $(stat -c %s "$RUN/again.data") bytes saved of $(stat -c %s "$RUN/tone1.data")"
 
 # Escape in the entry: nothing is written and the box goes.
 key alt+s
