@@ -39,7 +39,8 @@ int FPU;
 int TXPort;
 long TXDelay;
 long PTTActive;
-int PINGFINDER = 0;
+long TxPeriod;
+long PINGFINDER = 0;
 
 namespace {
 
@@ -92,6 +93,13 @@ const ini_key INI_KEYS[] = {
     {"TX4=", K_TEMPLATE, TX4, 0, 0, "Wrong TX4 parameter in KESTRA.INI !"},
     {"TX5=", K_TEMPLATE, TX5, 0, 0, "Wrong TX5 parameter in KESTRA.INI !"},
     {"TX6=", K_TEMPLATE, TX6, 0, 0, "Wrong TX6 parameter in KESTRA.INI !"},
+};
+
+// Keys beyond the 31, read after them: a file without one reads as 0, so an old
+// kestra.ini behaves as before; one that is there must be in range.
+const ini_key OPTIONAL_KEYS[] = {
+    {"TxPeriod=", K_LONG, &TxPeriod, 0, 2, "Wrong TxPeriod parameter in KESTRA.INI !"},
+    {"PingFinder=", K_LONG, &PINGFINDER, 0, 1, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 
 [[noreturn]] void no_ini_file() {
@@ -160,17 +168,6 @@ char* read_text(const char* key) {
     char* value = strdup(piece + std::strlen(key));
     strip_line_end(value);
     return value;
-}
-
-// An optional key: 0 when no line has it, so that a file without it reads as before;
-// otherwise checked like the others.
-long optional_parametar(const char* key, long min, long max, const char* message) {
-    char* value = read_text(key);
-    if (!value) return 0;
-    long v = read_number(value);
-    std::free(value);
-    if (v < min || v > max) error_hapend(message);
-    return v;
 }
 
 // MyCall: the first 8 characters, blank-padded to 8.
@@ -276,7 +273,13 @@ void ucitaj_ini() {
         }
         if (k.target == &FORCE_VESA && v == 1) std::printf("%sUsing VESA graphic mode\n", con_mark());
     }
-    PINGFINDER = (int)optional_parametar("PingFinder=", 0, 1, "Wrong PingFinder parameter in KESTRA.INI !");
+    for (const ini_key& k : OPTIONAL_KEYS) {
+        char* value = read_text(k.key);
+        long v = value ? read_number(value) : 0;
+        std::free(value);
+        if (v < k.min || v > k.max) error_hapend(k.message);
+        *(long*)k.target = v;
+    }
 }
 
 // Over the characters after the "=" when they hold the value before the line ends;

@@ -1,5 +1,6 @@
 // The settings of kestra.ini: the 31 keys, read once at start-up in a fixed order,
-// each mandatory and range-checked, through the two readers of the file. The call sign
+// each mandatory and range-checked, through the two readers of the file, and the
+// optional keys after them. The call sign
 // and the six templates it reads are the messages' (transmit/messages.h).
 #pragma once
 #include <cstdio>
@@ -26,13 +27,14 @@ extern int FPU;              // 1 = compute every tone sample, 0 = sine table
 extern int TXPort;           // 0 none, 1..4 COM1..COM4, 5 LPT1, 6 LPT2
 extern long TXDelay;         // ms from PTT on to the first tone
 extern long PTTActive;       // 1 = drive the PTT port
-extern int PINGFINDER;       // optional PingFinder=: 1 = keys n/b, the ping read-out and count, 0 = none
+extern long TxPeriod;        // optional: 0 as the periods run; 1/2 = transmit in the first/second period of each pair
+extern long PINGFINDER;      // optional PingFinder=: 1 = keys n/b, the ping read-out and count, 0 = none
 
 // Returns the number after the key ("SampleRate="), or -1 when there is none.
 // Ends the program when the file or the key is missing.
 long parametar(const char* key);
-// Reads and checks all 31 keys in their order, then the optional PingFinder=; the first
-// wrong one ends the program.
+// Reads and checks all 31 keys in their order, then the optional ones; the first wrong
+// one ends the program.
 void ucitaj_ini();
 // The rule both the readers and the writer find a key's line by: the first piece of at
 // most 79 characters (up to and including a line break) that begins with `key`, case

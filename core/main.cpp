@@ -53,6 +53,7 @@ void print_summary() {
     std::printf("%sTX delay : %ld ms\n", m, TXDelay);
     std::printf("%sPTT active : %s\n", m, PTTActive ? "on" : "off");
     std::printf("%sAutoPeriod : %s\n", m, PERIOD == 1 ? "1.0 min" : PERIOD == 2 ? "2.5 min" : "OFF");
+    if (TxPeriod) std::printf("%sTX period : the %s of each pair\n", m, TxPeriod == 1 ? "first" : "second");
 }
 
 void draw_panels() {

@@ -120,6 +120,27 @@ void at_boundary() {
     }
 }
 
+// Which period of its pair the clock is in: 1 the first (even minutes; with 2.5-minute
+// periods those that begin at m0:00 and m5:00), 2 the second.
+int period_of_pair() {
+    int n = (time1[4] - '0') * 100 + (time1[6] - '0') * 10 + (time1[7] - '0');
+    if (PERIOD == 1) return n / 100 % 2 + 1;
+    return n % 500 < 230 ? 1 : 2;
+}
+
+// With TxPeriod set the clock alone decides: every boundary ends what runs; the
+// station's transmit period then sends the automatic message, if one is set, and a
+// receive period asks for a recording with AutoRecord on.
+void at_boundary_by_clock() {
+    stop_recording();
+    stop_all();
+    if (period_of_pair() == TxPeriod) {
+        if (TXNEXT != 0) send(TXNEXT - 1);
+    } else if (AUTORECORD) {
+        record_request = true;
+    }
+}
+
 // The strip shows `colour` from BAR_X1 + 1 to BAR_X1 + x and the background elsewhere.
 void position_bar(int x, int colour) {
     vline(screen, BAR_X1, BAR_Y1, BAR_Y2, COL_BG);
@@ -258,7 +279,10 @@ void kuca(int maska) {
     ispis_vremena(maska & 1);
     if (PERIOD != 0 && periods_started && period_boundary()) {
         copy_period_digits();
-        at_boundary();
+        if (TxPeriod)
+            at_boundary_by_clock();
+        else
+            at_boundary();
     }
     if (refill_streams() && !(maska & 2)) show_play_position(maska);
     recording_progress(maska);

@@ -28,20 +28,30 @@ bool is_number(const char* text) {
     return n > 0 && n < 10 && text[n] == 0;
 }
 
+// True when `fd` is connected over TCP to `port`.
+bool connects_to(int fd, int port) {
+    sockaddr_storage peer;
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, (sockaddr*)&peer, &size) != 0) return false;
+    if (peer.ss_family == AF_INET) return ntohs(((sockaddr_in*)&peer)->sin_port) == port;
+    if (peer.ss_family == AF_INET6) return ntohs(((sockaddr_in6*)&peer)->sin6_port) == port;
+    return false;
+}
+
 // The descriptors connected over TCP to `port`. Hamlib keeps its connection to itself;
 // the one that rig_open adds to this set is rigctld's.
 std::bitset<SCANNED_FDS> connected_to(int port) {
     std::bitset<SCANNED_FDS> found;
-    for (int fd = 0; fd < SCANNED_FDS; fd++) {
-        sockaddr_storage peer;
-        socklen_t size = sizeof peer;
-        if (getpeername(fd, (sockaddr*)&peer, &size) != 0) continue;
-        int p = -1;
-        if (peer.ss_family == AF_INET) p = ntohs(((sockaddr_in*)&peer)->sin_port);
-        if (peer.ss_family == AF_INET6) p = ntohs(((sockaddr_in6*)&peer)->sin6_port);
-        if (p == port) found.set((size_t)fd);
-    }
+    for (int fd = 0; fd < SCANNED_FDS; fd++)
+        if (connects_to(fd, port)) found.set((size_t)fd);
     return found;
+}
+
+// The lowest descriptor of the set, or -1.
+int first_of(const std::bitset<SCANNED_FDS>& fds) {
+    for (int fd = 0; fd < SCANNED_FDS; fd++)
+        if (fds[(size_t)fd]) return fd;
+    return -1;
 }
 
 // "hamlib:MODEL:DEVICE[:SPEED]" into its parts; the device may hold colons itself
@@ -107,14 +117,10 @@ const char* cat_open(const char* value, cat_link* link) {
         return say(network ? "cannot reach rigctld: " : "cannot open the radio: ", rigerror2(e));
     }
     link->rig = rig;
-    link->socket = -1;
-    if (network) {
-        std::bitset<SCANNED_FDS> added = connected_to(port) & ~before;
-        for (int fd = 0; fd < SCANNED_FDS && link->socket < 0; fd++)
-            if (added[(size_t)fd]) link->socket = fd;
-        if (link->socket < 0)
-            std::fprintf(stderr, "rigctld (%s): its connection is not found; a crash leaves PTT as it is.\n", path);
-    }
+    link->port = port;
+    link->socket = network ? first_of(connected_to(port) & ~before) : -1;
+    if (network && link->socket < 0)
+        std::fprintf(stderr, "rigctld (%s): its connection is not found; a crash leaves PTT as it is.\n", path);
     int e_off = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF);
     if (e_off != RIG_OK) {
         cat_close(link);
@@ -125,6 +131,8 @@ const char* cat_open(const char* value, cat_link* link) {
 
 const char* cat_ptt(cat_link* link, bool keyed) {
     int e = rig_set_ptt(link->rig, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
+    // A stale descriptor could by now be another file, which a crash would write into.
+    if (link->socket >= 0 && !connects_to(link->socket, link->port)) link->socket = first_of(connected_to(link->port));
     return e == RIG_OK ? nullptr : say(rigerror2(e), "");
 }
 

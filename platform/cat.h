@@ -8,6 +8,7 @@ struct s_rig;  // Hamlib's RIG
 struct cat_link {
     s_rig* rig = nullptr;  // nullptr while not open
     int socket = -1;       // rigctld's connection, for the crash handlers; -1 on a direct port
+    int port = 0;          // rigctld's TCP port
 };
 
 // True when `value` is one of the two CAT forms rather than a device.
@@ -16,7 +17,8 @@ bool cat_named(const char* value);
 // failure in words (valid until the next call).
 const char* cat_open(const char* value, cat_link* link);
 // Keys (true) or releases the radio and waits for its answer; nullptr when it took the
-// command, else the failure in words.
+// command, else the failure in words. Then finds rigctld's connection again should Hamlib
+// have made a new one.
 const char* cat_ptt(cat_link* link, bool keyed);
 // Releases a rigctld's PTT with one write on its connection. Async-signal-safe.
 void cat_release_now(int socket);

@@ -28,7 +28,7 @@ struct sink {
     cat_link cat;
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
-    uint8_t inverted = 0;     // a subset of used; also the released state
+    uint8_t inverted = 0;     // a subset of used; also the released state (0 on an LPT port)
     bool reported = false;    // a failure to drive is said once
     char path[256] = "";
     char failure[400] = "";
@@ -133,7 +133,12 @@ const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
         before = physical(s, before);
     }
     switch (s.kind.load()) {
-        case SINK_CAT: return (lines != 0) == (before != 0) ? nullptr : cat_ptt(&s.cat, lines != 0);
+        case SINK_CAT: {
+            if ((lines != 0) == (before != 0)) return nullptr;
+            const char* refusal = cat_ptt(&s.cat, lines != 0);
+            s.fd = s.cat.socket;
+            return refusal;
+        }
         case SINK_LOG:
             if (lines != before) log_line(fd, com, lines);
             return nullptr;
@@ -240,7 +245,7 @@ const char* pttline_open(int slot) {
     s.kind = kind;
     s.fd = fd;
     s.open = true;
-    if (kind == SINK_LOG) log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0);
+    if (kind == SINK_LOG) log_line(fd, is_com(slot), s.inverted);
     return nullptr;
 }
 
@@ -265,7 +270,7 @@ void pttline_release_all() {
             case SINK_CAT:
                 if (fd >= 0) cat_release_now(fd);
                 break;
-            case SINK_LOG: log_line(fd, is_com(slot), is_com(slot) ? s.inverted : 0); break;
+            case SINK_LOG: log_line(fd, is_com(slot), s.inverted); break;
             case SINK_PPDEV: {
                 unsigned char zero = 0;
                 ioctl(fd, PPWDATA, &zero);

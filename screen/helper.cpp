@@ -76,6 +76,8 @@ const help_zone HELP_ZONES[] = {
     {629, 23, 638, 31, 50, 50},
 };
 
+const int PERIOD_LEVEL = 29;  // the period switch's help zone
+
 // With PingFinder=1 the "Decoded:" line is a zone of its own; it overlaps no other.
 const int PING_LEVEL = 35;
 const int PING_X1 = 150, PING_Y1 = 210, PING_X2 = 639, PING_Y2 = 220;
@@ -151,7 +153,11 @@ void helper_reset() { level = oldlevel = 0; }
 
 void saraj() {
     char work[80];
-    std::snprintf(work, sizeof work, "%s", text_of(level));
+    // With TxPeriod set, the period switch's text says which period is the station's.
+    if (level == PERIOD_LEVEL && TxPeriod)
+        std::snprintf(work, sizeof work, "%s; TX in period %ld of each pair", text_of(level), TxPeriod);
+    else
+        std::snprintf(work, sizeof work, "%s", text_of(level));
     mouse_Hide();
     rectfill(screen, 0, 472, 639, 479, COL_BG);
     textout_ex(screen, font, work, 4, 472, COL_LIGHTGREY, -1);

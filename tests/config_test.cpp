@@ -52,6 +52,8 @@ const rejected_case REJECTED[] = {
     {"missing text key", {{"MyCall=", ""}}, "Wrong MyCall parameter in KESTRA.INI !"},
     {"missing template", {{"TX4=", ""}}, "Wrong TX4 parameter in KESTRA.INI !"},
     {"missing numeric key names it", {{"PlayBuffer=", ""}}, "Cannot find parameter in KESTRA.INI : PlayBuffer\n"},
+    {"tx period above range", {{"Period=", "Period=1\nTxPeriod=3"}}, "Wrong TxPeriod parameter in KESTRA.INI !"},
+    {"tx period without a number", {{"Period=", "Period=1\nTxPeriod="}}, "Wrong TxPeriod parameter in KESTRA.INI !"},
     // A long line is read in pieces of 79 characters; its second piece counts as a line.
     {"piece of a long line", {{"; Periods:", ";" + std::string(78, 'x') + "Period=9"}}, "Wrong Period parameter"},
     {"optional key out of range", {{"; Periods:", "PingFinder=2"}}, "Wrong PingFinder parameter in KESTRA.INI !"},
@@ -97,14 +99,16 @@ TEST(Config, ReadsValuesAsTheFileGivesThem) {
     EXPECT_EQ(paleta[COL_WAVE].r, 7);
 }
 
-TEST(Config, PingFinderIsOptionalAndOffWithoutIt) {
-    enter_fresh_dir(ini_with({}));
-    PINGFINDER = 1;
+// The optional keys: a file without them reads as 0, whatever an earlier read gave.
+TEST(Config, OptionalKeysAreZeroWithoutThem) {
+    enter_fresh_dir(ini_with({{"Period=", "Period=2\ntxperiod=2 ; the second\npingfinder=1"}}));
     ucitaj_ini();
-    EXPECT_EQ(PINGFINDER, 0);
-    enter_fresh_dir(ini_with({{"; Periods:", "pingfinder=1"}}));
-    ucitaj_ini();
+    EXPECT_EQ(TxPeriod, 2);
     EXPECT_EQ(PINGFINDER, 1);
+    enter_fresh_dir(ini_with({}));
+    ucitaj_ini();
+    EXPECT_EQ(TxPeriod, 0);
+    EXPECT_EQ(PINGFINDER, 0);
 }
 
 TEST(Config, KeyOrderAndCommentsDoNotMatter) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/buffers.h"
+#include "core/config.h"
 #include "core/loop.h"
 #include "core/status.h"
 #include "platform/keys.h"
@@ -81,6 +82,27 @@ TEST_F(Helper, WritesTheZoneTextInLightGrey) {
         EXPECT_TRUE(text_at(4, 472, c.text, COL_LIGHTGREY));
         EXPECT_EQ(count(4 + 8 * (int)strlen(c.text), 472, 639, 479, COL_LIGHTGREY), 0);
     }
+}
+
+// With TxPeriod set, the period switch's text names the station's period.
+TEST_F(Helper, PeriodSwitchTextNamesTheTransmitPeriod) {
+    const char* const TEXTS_BY_TXPERIOD[] = {
+        "Switch period : OFF, 1.0 or 2.5 minute <->",
+        "Switch period : OFF, 1.0 or 2.5 minute <->; TX in period 1 of each pair",
+        "Switch period : OFF, 1.0 or 2.5 minute <->; TX in period 2 of each pair",
+    };
+    for (long tx = 0; tx <= 2; tx++) {
+        const char* text = TEXTS_BY_TXPERIOD[tx];
+        SCOPED_TRACE(text);
+        TxPeriod = tx;
+        point(300, 300);
+        helper();
+        point(100, 455);
+        helper();
+        EXPECT_TRUE(text_at(4, 472, text, COL_LIGHTGREY));
+        EXPECT_EQ(count(4 + 8 * (int)strlen(text), 472, 639, 479, COL_LIGHTGREY), 0);
+    }
+    TxPeriod = 0;
 }
 
 TEST_F(Helper, RedrawsOnlyWhenTheZoneChanges) {

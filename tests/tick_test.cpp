@@ -207,25 +207,24 @@ struct auto_case {
 
 void PrintTo(const auto_case& c, std::ostream* os) { *os << c.what; }
 
-class TickAutomatic : public Tick, public testing::WithParamInterface<auto_case> {
-protected:
-    void enter(state s) {
-        stop_playback();
-        stop_tx_stream();
-        work_status = WS_NO_FFT | WS_NO_DECODE;
-        sb_dma_active = 0;
-        if (s == RECORDING) {
-            // The recording bit with the driver idle: stopping it touches no transfer.
-            work_status |= WS_RECORDING;
-            sb_curlength = main_lenght - PLAYBUF;
-        } else if (s == TRANSMITTING) {
-            work_status |= WS_TRANSMITTING;
-            tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
-        } else if (s == PLAYING) {
-            work_status = play(work_status | WS_PLAYING);
-        }
+void enter(state s) {
+    stop_playback();
+    stop_tx_stream();
+    work_status = WS_NO_FFT | WS_NO_DECODE;
+    sb_dma_active = 0;
+    if (s == RECORDING) {
+        // The recording bit with the driver idle: stopping it touches no transfer.
+        work_status |= WS_RECORDING;
+        sb_curlength = main_lenght - PLAYBUF;
+    } else if (s == TRANSMITTING) {
+        work_status |= WS_TRANSMITTING;
+        tx_signal = play_audio_stream(PLAYBUF, 8, FALSE, DSP_SPEED, 255, 255);
+    } else if (s == PLAYING) {
+        work_status = play(work_status | WS_PLAYING);
     }
-};
+}
+
+class TickAutomatic : public Tick, public testing::WithParamInterface<auto_case> {};
 
 TEST_P(TickAutomatic, ActsOncePerBoundary) {
     const auto_case& c = GetParam();
@@ -265,6 +264,74 @@ INSTANTIATE_TEST_SUITE_P(
         // each boundary stops what runs, nothing starts
         auto_case{"no message AutoRecord off", 0, 0,
                   {{RECORDING, false}, {PLAYING, false}, {TRANSMITTING, false}, {IDLE, false}}}),
+    [](const auto& info) { return case_name(info.param.what); });
+
+// With TxPeriod the clock alone decides at each boundary, whatever ran up to it: the
+// station's transmit period sends the automatic message, a receive period asks for a
+// recording with AutoRecord on. The states marked are those that, without TxPeriod,
+// would move the schedule (a hand send, a recording run on or stopped early).
+struct clock_step {
+    int minute, second;  // the boundary, 12:minute:second
+    state running;
+    bool sends, asks_record;
+};
+
+struct clock_case {
+    const char* what;
+    int period, txperiod, txnext, autorecord;
+    std::vector<clock_step> steps;
+};
+
+void PrintTo(const clock_case& c, std::ostream* os) { *os << c.what; }
+
+class TickByClock : public Tick, public testing::WithParamInterface<clock_case> {
+protected:
+    void TearDown() override {
+        TxPeriod = 0;
+        Tick::TearDown();
+    }
+};
+
+TEST_P(TickByClock, TheStationsPeriodComesFromTheClock) {
+    const clock_case& c = GetParam();
+    PERIOD = c.period;
+    TxPeriod = c.txperiod;
+    TXNEXT = c.txnext;
+    AUTORECORD = c.autorecord;
+    tick_at(12, 30, 30);
+    for (const clock_step& s : c.steps) {
+        SCOPED_TRACE(testing::Message() << "boundary at 12:" << s.minute << ":" << s.second << ", state " << s.running);
+        enter(s.running);
+        tick_at(12, s.minute, s.second);
+        tick_at(12, s.minute, s.second + 1);
+        EXPECT_EQ(recording_asked(), s.asks_record);
+        EXPECT_EQ((work_status & WS_TRANSMITTING) != 0, s.sends);
+        EXPECT_EQ(tx_signal != nullptr, s.sends);
+        EXPECT_EQ(work_status & (WS_RECORDING | WS_PLAYING), 0) << "nothing runs on over a boundary";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TickByClock,
+    testing::Values(
+        clock_case{"1 0 min TX in the even minutes", 1, 1, 3, 1,
+                   {{32, 0, TRANSMITTING, true, false},  // a hand send in the receive period
+                    {33, 0, IDLE, false, true},
+                    {34, 0, RECORDING, true, false},
+                    {35, 0, RECORDING, false, true}}},  // a recording run through the transmit period
+        clock_case{"1 0 min TX in the odd minutes no message", 1, 2, 0, 1,
+                   {{32, 0, IDLE, false, true},
+                    {33, 0, IDLE, false, false},  // a recording stopped early
+                    {34, 0, PLAYING, false, true}}},
+        clock_case{"2 5 min TX from m0 00 and m5 00 AutoRecord off", 2, 1, 1, 0,
+                   {{32, 30, TRANSMITTING, false, false},
+                    {35, 0, IDLE, true, false},
+                    {37, 30, TRANSMITTING, false, false},
+                    {40, 0, RECORDING, true, false}}},
+        clock_case{"2 5 min TX from m2 30 and m7 30", 2, 2, 2, 1,
+                   {{32, 30, RECORDING, true, false},
+                    {35, 0, IDLE, false, true},
+                    {37, 30, PLAYING, true, false}}}),
     [](const auto& info) { return case_name(info.param.what); });
 
 // The QUIT prompt stops both streams, keeps the status bits and runs no tick while it

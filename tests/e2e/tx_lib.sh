@@ -33,3 +33,14 @@ samples() {
 
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+
+# periods_with_ptt PERIOD AUTORECORD: kestra.ini with those periods and PTT on COM1, whose
+# log is LOG; the zone is UTC, in which the tests write faketime's start times.
+periods_with_ptt() {
+    ini_set Period "$1"
+    ini_set AutoRecord "$2"
+    ini_set TXPort 1
+    ini_set PTTActive 1
+    LOG="$RUN/com1.log"
+    export TZ=UTC
+}
