@@ -12,6 +12,7 @@
 #include "platform/bus.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 
@@ -109,8 +110,8 @@ void mixer_restore() {
 }
 
 void ispis_mixer() {
-    button(COL_LIGHTGREY, 587, 227, 636, 237, -1);
-    textout_ex(screen, font, "MIXER", 592, 229, COL_WHITE, -1);
+    region_button(COL_LIGHTGREY, MIXER_BUTTON, -1);
+    textout_ex(screen, font, MIXER_LABEL, MIXER_LABEL_X, MIXER_LABEL_Y, COL_WHITE, -1);
 }
 
 // The window's state while it is open: record setting unless playing or transmitting.
@@ -126,7 +127,8 @@ namespace {
 // Slider element flags: which one is drawn pressed
 enum { K_LEFT = 1, K_RIGHT = 2, K_KNOB = 4, K_L = 8, K_R = 0x10 };
 const int SLIDER_X = 410;
-const int WIN_X = 400, WIN_Y = 170, WIN_W = 191, WIN_H = 103;
+const int WIN_X = MIXER_UNDER.x1, WIN_Y = MIXER_UNDER.y1;
+const int WIN_W = MIXER_UNDER.x2 - MIXER_UNDER.x1 + 1, WIN_H = MIXER_UNDER.y2 - MIXER_UNDER.y1 + 1;
 const double KNOB_STEP = 6.3333335f;  // pixels per volume step, as single precision
 const double DRAG_STEP = 0.16f;       // volume steps per pixel, as single precision
 const int REPEAT_MS = 100;
@@ -194,9 +196,9 @@ void zadnje(int flags) {
     int shown = Maktivan;
     mouse_Hide();
     int p = flags & 1;
-    button(p ? COL_WHITE : COL_LIGHTGREY, 410, 255, 490, 265, p ? 1 : -1);
+    region_button(p ? COL_WHITE : COL_LIGHTGREY, MIXER_SAVE, p ? 1 : -1);
     textout_ex(screen, font, "SAVE", 437 + p, 257 + p, COL_BG, -1);
-    button(COL_LIGHTGREY, 500, 255, 580, 265, -1);
+    region_button(COL_LIGHTGREY, MIXER_EXIT, -1);
     textout_ex(screen, font, "EXIT", 527, 257, COL_BG, -1);
     if (shown) mouse_Show();
 }
@@ -266,23 +268,23 @@ void save() {
     }
     int shown = Maktivan;
     mouse_Hide();
-    rectfill(screen, 401, 254, 587, 266, COL_BG);
+    region_fill(MIXER_MESSAGE, COL_BG);
     textout_centre_ex(screen, font, failure.c_str(), 494, 257, COL_RED, -1);
     if (shown) mouse_Show();
     wait_ticking(MESSAGE_MS, 2);
     mouse_Hide();
-    rectfill(screen, 401, 254, 587, 266, COL_BG);
+    region_fill(MIXER_MESSAGE, COL_BG);
     if (shown) mouse_Show();
     zadnje(0);
 }
 
 void mixer() {
     mouse_Hide();
-    button(COL_YELLOW, 587, 227, 636, 237, 1);
-    textout_ex(screen, font, "MIXER", 593, 230, COL_BG, -1);
+    region_button(COL_YELLOW, MIXER_BUTTON, 1);
+    textout_ex(screen, font, MIXER_LABEL, MIXER_LABEL_X + 1, MIXER_LABEL_Y + 1, COL_BG, -1);
     BITMAP* under = create_bitmap(WIN_W, WIN_H);
     if (under) blit(screen, under, WIN_X, WIN_Y, 0, 0, WIN_W, WIN_H);
-    box(400, 170, 588, 270);
+    region_box(MIXER_WINDOW);
     for (const slider_row& r : ROWS) kliznik(r.name, *r.volume, *r.channel, SLIDER_X, r.y, 0);
     zadnje(0);
     Ppostavi_mixer();
@@ -290,10 +292,10 @@ void mixer() {
     for (bool open = true; open;) {
         if (mouse_b & 1) {
             kuca(2);
-            if (mouse_InBox(500, 255, 580, 265)) break;
+            if (mouse_InBox(MIXER_EXIT.x1, MIXER_EXIT.y1, MIXER_EXIT.x2, MIXER_EXIT.y2)) break;
             for (const slider_row& r : ROWS)
                 if (mouse_InBox(410, r.y + 8, 580, r.y + 18)) promjeni(r.reg, r.y + 8, *r.volume, *r.channel);
-            if (mouse_InBox(410, 255, 490, 265)) save();
+            if (mouse_InBox(MIXER_SAVE.x1, MIXER_SAVE.y1, MIXER_SAVE.x2, MIXER_SAVE.y2)) save();
         }
         int key = keypressed() ? readkey() : 0;
         kuca(2);

@@ -19,6 +19,7 @@
 #include "screen/mouse.h"
 #include "screen/wave.h"
 #include "transmit/messages.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 namespace {

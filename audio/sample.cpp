@@ -1,5 +1,8 @@
 #include "audio/sample.h"
 
+#include <allegro.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,59 +16,50 @@
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 
 AUDIOSTREAM* playback_stream = nullptr;
-int speed = 0, onspeed = 1;
-int tone = 0, ontone = 1;
-int vspeed = 0;
-double mnozitelj[MNOZ_SIZE] = {0.0};
-int mnoz_ima = 1;
-int mnoz_brojac = 0;
 int cwspeed = -4;
 
 namespace {
 
 const int PAN_LEFT = 0;
-const int REPEAT_MS = 120;  // a held arrow steps this often
-const double TWO_PI = 6.2831852;  // the table's own constant, not a more exact 2 pi
 
 // Position strip cleared when a playback starts.
 
-// The two control panels: the speed one at y = 90, the tone one 40 pixels lower.
-const int SPEED_Y = 90, TONE_Y = 130, CWSPEED_Y = 170;
+// The three control panels, by row: speed, tone one step lower, decode speed two lower.
+const int SPEED_ROW = 0, TONE_ROW = 1, CWSPEED_ROW = 2;
 const int SPEED_KNOB_X = 87, TONE_KNOB_X = 28, CWSPEED_KNOB_X = 73;
 const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34;
 const int SPEED_MAX = 3, TONE_MAX = 62;
 
 // One element of a panel: pressed (face 1, sunk edges, its text one pixel right and
 // down, colour 0) or released (face 4, raised edges, text colour 1).
-void element(int x1, int y1, int x2, int y2, bool pressed, const char* text, int tx, int ty) {
+void element(const region& r, bool pressed, const char* text, int tx, int ty) {
     int p = pressed ? 1 : 0;
-    button(pressed ? COL_WHITE : COL_LIGHTGREY, x1, y1, x2, y2, pressed ? 1 : -1);
+    region_button(pressed ? COL_WHITE : COL_LIGHTGREY, r, pressed ? 1 : -1);
     if (text) textout_ex(screen, font, text, tx + p, ty + p, pressed ? COL_BG : COL_WHITE, -1);
 }
 
-// Frame, arrows, knob and switch of the speed or tone control whose scale row starts at y.
-void control(int y, int knob_x, int flags, int on) {
-    rectfill(screen, 26, y, 101, y + 20, COL_BG);
-    rect(screen, 123, y, 145, y + 20, COL_LIGHTGREY);
-    rect(screen, 5, y, 145, y + 20, COL_LIGHTGREY);
-    rect(screen, 26, y, 101, y + 20, COL_LIGHTGREY);
-    if (!(flags & (2 | 4))) element(7, y + 2, 25, y + 18, flags & 1, "<", 12, y + 7);
-    if (!(flags & (1 | 4))) element(103, y + 2, 121, y + 18, flags & 2, ">", 110, y + 7);
-    element(knob_x, y + 2, knob_x + 10, y + 18, flags & 4, nullptr, 0, 0);
-    element(125, y + 2, 143, y + 18, flags & 8, on == 1 ? "+" : "-", 131, y + 7);
-}
+// A part of the speed control, moved to the control `step` steps lower.
+region lower(const region& r, int step) { return moved(r, 0, CONTROL_STEP * step); }
 
-// mnoz_ima in 80-bit arithmetic with the reciprocal first: at 44100 Hz and tone 3 the
-// product falls just below 245 and the table gets 245 entries, not 246.
-void build_sine(int t) {
-    long double reciprocal = 1.0L / (60 * t);
-    mnoz_ima = (int)(DSP_SPEED * reciprocal + 1);
-    long double step = (long double)TWO_PI / mnoz_ima;
-    for (int n = 0; n < mnoz_ima; n++) mnozitelj[n] = (double)sinl(n * step);
+// The knob at column x, on the rows of the control's switch.
+region knob(int x, const region& sw) { return {x, sw.y1, x + 10, sw.y2}; }
+
+// Frame, arrows, knob and switch of the speed or tone control.
+void control(int step, int knob_x, int flags, int on) {
+    region l = lower(SPEED_LEFT_BUTTON, step), r = lower(SPEED_RIGHT_BUTTON, step), s = lower(SPEED_SWITCH, step);
+    region_fill(lower(SPEED_SCALE_FRAME, step), COL_BG);
+    region_frame(lower(SPEED_SWITCH_FRAME, step), COL_LIGHTGREY);
+    region_frame(lower(SPEED_CONTROL, step), COL_LIGHTGREY);
+    region_frame(lower(SPEED_SCALE_FRAME, step), COL_LIGHTGREY);
+    if (!(flags & (2 | 4))) element(l, flags & 1, "<", l.x1 + 5, l.y1 + 5);
+    if (!(flags & (1 | 4))) element(r, flags & 2, ">", r.x1 + 7, r.y1 + 5);
+    element(knob(knob_x, s), flags & 4, nullptr, 0, 0);
+    element(s, flags & 8, on == 1 ? "+" : "-", s.x1 + 6, s.y1 + 5);
 }
 
 // A fresh stream reading the active buffer from `from`; ends the program when the
@@ -92,15 +86,18 @@ int show_start(int status) {
     return status;
 }
 
-int speed_step(int s, bool left) {
+long play_speed_step(long s, bool left) {
     if (left) return s >= -28 ? s - 1 : s > -175 ? s - 5 : s;
     return s < -30 ? s + 5 : s < SPEED_MAX ? s + 1 : s;
 }
 
-int tone_step(int t, bool left) {
+long play_tone_step(long t, bool left) {
     if (left) return t > 0 ? t - 1 : t;
     return t < TONE_MAX ? t + 1 : t;
 }
+
+void show_speed(long v, int pressed) { ispis_speed((int)v, pressed); }
+void show_tone(long v, int pressed) { ispis_tone((int)v, pressed); }
 
 void draw(bool speed_panel, int v, int flags) {
     if (speed_panel)
@@ -109,19 +106,11 @@ void draw(bool speed_panel, int v, int flags) {
         ispis_tone(v, flags);
 }
 
-// An arrow: one step at once, then one every 120 ms while the left button is held.
-int hold_arrow(bool speed_panel, bool left, int v) {
-    do {
-        kuca(1);
-        v = speed_panel ? speed_step(v, left) : tone_step(v, left);
-        draw(speed_panel, v, left ? 1 : 2);
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
+int held_arrow(bool speed_panel, bool left, int v) {
+    v = (int)hold_arrow(v, left, speed_panel ? play_speed_step : play_tone_step, speed_panel ? show_speed : show_tone);
     draw(speed_panel, v, 0);
     return v;
 }
-
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The knob follows the pointer; the value is stored at once, so a running playback
 // follows it before the button is released.
@@ -130,11 +119,11 @@ int drag_knob(bool speed_panel) {
     do {
         kuca(1);
         if (speed_panel) {
-            v = clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
+            v = std::clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
             if (v < -29) v = (v + 30) * 5 - 29;  // the left half in steps of five
             speed = v;
         } else {
-            v = clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
+            v = std::clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
             tone = v;
         }
         if (v != drawn) {
@@ -178,34 +167,11 @@ void stop_playback() {
     playback_stream = nullptr;
 }
 
-void puni_playback(unsigned char* out) {
-    vspeed = std::abs(speed);
-    for (int i = 0; i < PLAYBUF; i++) {
-        int s = main_buffer[buf_pos1];
-        if (onspeed == 1 && speed < 0) {
-            if (++brojac > vspeed) {
-                brojac = 0;
-                buf_pos1++;
-            }
-        } else if (onspeed == 1) {
-            buf_pos1 += vspeed + 1;
-        } else {
-            buf_pos1++;
-        }
-        buf_pos1 %= main_lenght;
-        if (tone != 0 && ontone == 1) {
-            mnoz_brojac = (mnoz_brojac + 1) % mnoz_ima;
-            s = (int)(SILENCE + (s - SILENCE) * mnozitelj[mnoz_brojac]);
-        }
-        out[i] = (unsigned char)s;
-    }
-}
-
-int speed_left(int value) { return hold_arrow(true, true, value); }
-int speed_right(int value) { return hold_arrow(true, false, value); }
+int speed_left(int value) { return held_arrow(true, true, value); }
+int speed_right(int value) { return held_arrow(true, false, value); }
 int speed_somewhere() { return drag_knob(true); }
-int tone_left(int value) { return hold_arrow(false, true, value); }
-int tone_right(int value) { return hold_arrow(false, false, value); }
+int tone_left(int value) { return held_arrow(false, true, value); }
+int tone_right(int value) { return held_arrow(false, false, value); }
 int tone_somewhere() { return drag_knob(false); }
 
 // The factor reads s + 1 ("4 X") or s - 1 ("-180 X"). Its field is four characters
@@ -213,45 +179,45 @@ int tone_somewhere() { return drag_knob(false); }
 // x = 108 as in a field of three.
 void ispis_speed(int s, int flags) {
     mouse_Hide();
-    rectfill(screen, 98, 77, 143, 89, COL_BG);
+    region_fill(SPEED_VALUE, COL_BG);
     textout_ex(screen, font, "Play speed", 5, 80, COL_WHITE, -1);
     num_ispis(100, 80, s >= 0 ? s + 1 : s - 1, 4, 0, COL_WHITE);
     textout_ex(screen, font, "X", 136, 80, COL_WHITE, -1);
     int k = s >= -30 ? s : (s + 30) / 5 - 30;
-    control(SPEED_Y, k + SPEED_KNOB_X, flags, onspeed);
+    control(SPEED_ROW, k + SPEED_KNOB_X, flags, onspeed);
     mouse_Show();
 }
 
 // Shows 50 Hz a step although the table is built for 60 Hz a step.
 void ispis_tone(int t, int flags) {
     mouse_Hide();
-    rectfill(screen, 88, 117, 145, 129, COL_BG);
+    region_fill(TONE_VALUE, COL_BG);
     textout_ex(screen, font, "Play tone", 5, 120, COL_WHITE, -1);
     num_ispis(88, 120, 50 * t, 5, 0, COL_WHITE);
     textout_ex(screen, font, "Hz", 130, 120, COL_WHITE, -1);
     if (t == 0) {
-        rectfill(screen, 88, 117, 145, 129, COL_BG);
+        region_fill(TONE_VALUE, COL_BG);
         textout_ex(screen, font, "None", 114, 120, COL_WHITE, -1);
     }
-    control(TONE_Y, t + TONE_KNOB_X, flags, ontone);
-    if (t != 0) build_sine(t);
+    control(TONE_ROW, t + TONE_KNOB_X, flags, ontone);
+    if (t != 0) playback_sine(t);
     mouse_Show();
 }
 
 void ispis_cwspeed(int c, int flags) {
     mouse_Hide();
-    rectfill(screen, 88, 157, 120, 169, COL_BG);
+    region_fill(CWSPEED_VALUE, COL_BG);
     textout_ex(screen, font, "Dcode spd.", 5, 160, COL_WHITE, -1);
     num_ispis(88, 160, (long)(1414.64 * std::exp(0.0742801 * c)), 4, 0, COL_WHITE);
     textout_ex(screen, font, "lpm", 122, 160, COL_WHITE, -1);
-    rect(screen, 123, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
-    rect(screen, 26, CWSPEED_Y, 101, CWSPEED_Y + 20, COL_LIGHTGREY);
-    rect(screen, 5, CWSPEED_Y, 145, CWSPEED_Y + 20, COL_LIGHTGREY);
-    element(7, CWSPEED_Y + 2, 25, CWSPEED_Y + 18, flags & 1, nullptr, 0, 0);
-    element(103, CWSPEED_Y + 2, 121, CWSPEED_Y + 18, flags & 2, nullptr, 0, 0);
-    int k = c + CWSPEED_KNOB_X;
-    element(k, CWSPEED_Y + 2, k + 10, CWSPEED_Y + 18, flags & 4, nullptr, 0, 0);
-    element(125, CWSPEED_Y + 2, 143, CWSPEED_Y + 18, flags & 8, "GO", 127, CWSPEED_Y + 7);
+    region s = lower(SPEED_SWITCH, CWSPEED_ROW);
+    region_frame(lower(SPEED_SWITCH_FRAME, CWSPEED_ROW), COL_LIGHTGREY);
+    region_frame(lower(SPEED_SCALE_FRAME, CWSPEED_ROW), COL_LIGHTGREY);
+    region_frame(lower(SPEED_CONTROL, CWSPEED_ROW), COL_LIGHTGREY);
+    element(lower(SPEED_LEFT_BUTTON, CWSPEED_ROW), flags & 1, nullptr, 0, 0);
+    element(lower(SPEED_RIGHT_BUTTON, CWSPEED_ROW), flags & 2, nullptr, 0, 0);
+    element(knob(c + CWSPEED_KNOB_X, s), flags & 4, nullptr, 0, 0);
+    element(s, flags & 8, "GO", s.x1 + 2, s.y1 + 5);
     mouse_Show();
 }
 

@@ -1,27 +1,18 @@
-// Playback of the active buffer through the library's audio stream, slowed down or sped
-// up by an integer factor and shifted in pitch by a sine (ring modulation), with the
-// "Play speed", "Play tone" and (inert) "Dcode spd." controls.
+// Playback of the active buffer through the library's audio stream, with the "Play
+// speed", "Play tone" and (inert) "Dcode spd." controls; the stream's samples come from
+// the playback fill (audio/playfill).
 #pragma once
-#include <allegro.h>
+#include "audio/playfill.h"
 
-const int MNOZ_SIZE = 5000;  // entries of the sine table; 736 is the most any setting needs
+struct AUDIOSTREAM;  // the library's stream, opened and stopped only here
 
 extern AUDIOSTREAM* playback_stream;  // exists from PLAY or PICK to their stop
-extern int speed;                     // -179..3: >= 0 plays speed+1 times faster, < 0 |speed|+1 times slower
-extern int onspeed;                   // 1 = the speed setting applies, 0 = normal speed
-extern int tone;                      // 0..62: sine of about 60*tone Hz, 0 = no shift
-extern int ontone;                    // 1 = the tone shift applies
-extern int vspeed;                    // |speed|, taken at the start of every stream buffer
-extern double mnozitelj[MNOZ_SIZE];   // one period of the modulating sine
-extern int mnoz_ima;                  // valid entries of mnozitelj: the sine period, samples
-extern int mnoz_brojac;               // read index into mnozitelj, never reset
 extern int cwspeed;                   // decode speed setting (inert)
 
 int play(int status);   // status with 0x004 set; plays the active buffer from sample 0
 int range(int status);  // status with 0x020 set; plays it from the pick pointer
 void stop_playback();   // stops and forgets the playback stream if it exists
 void sample_reset();    // speed and tone at normal and switched on, the sine read from its start
-void puni_playback(unsigned char* out);  // fills PLAYBUF samples of one stream buffer
 int speed_left(int value);
 int speed_right(int value);
 int speed_somewhere();  // drags the knob; speed follows at once

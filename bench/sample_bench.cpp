@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "audio/buffers.h"
-#include "audio/sample.h"
+#include "audio/playfill.h"
 #include "core/config.h"
-#include "tests/headless_allegro.h"
 
 namespace {
 
 using steady = std::chrono::steady_clock;
 
 void BM_PuniPlayback(benchmark::State& state) {
-    start_headless_allegro();
     DSP_SPEED = 44100;
     PLAYBUF = 4096;
     std::vector<unsigned char> recording(buffer_length(65));
@@ -32,7 +30,7 @@ void BM_PuniPlayback(benchmark::State& state) {
     onspeed = ontone = 1;
     speed = (int)state.range(1);
     tone = (int)state.range(0);
-    if (tone) ispis_tone(tone, 0);  // builds the sine table
+    if (tone) playback_sine(tone);
     std::vector<unsigned char> out(PLAYBUF);
     steady::time_point t0 = steady::now();
     for (auto _ : state) {

@@ -41,6 +41,7 @@
 #include "audio/sb.h"
 #include "bench/screen_bench.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"

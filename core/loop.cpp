@@ -10,6 +10,7 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/quit.h"
 #include "core/status.h"
@@ -19,6 +20,7 @@
 #include "platform/keys.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/pings.h"
 #include "screen/transfer.h"
@@ -26,11 +28,6 @@
 #include "transmit/messages.h"
 #include "transmit/send.h"
 #include "transmit/tx.h"
-
-int tools_maska = 7;
-int tipka = 0;
-int kkk = 0;
-int MSTATE_LEFT = 0, MSTATE_RIGHT = 0, MSTATE_MID = 0;
 
 namespace {
 
@@ -111,7 +108,7 @@ enum condition {
 };
 
 struct zone {
-    int x1, y1, x2, y2;
+    region r;
     int condition;
     int action, arg;
     bool ends;  // later zones of this pass are skipped
@@ -119,65 +116,65 @@ struct zone {
 
 // Left clicks, in the order they are tested; every zone but the first also needs tipka 0.
 const zone LEFT_ZONES[] = {
-    {0, 0, 639, 23, C_ALWAYS, A_SELECT_BUFFER, 0, true},
-    {5, 40, 51, 50, C_ALWAYS, A_REC, 0, false},
-    {52, 40, 98, 50, C_ALWAYS, A_STOP, 0, true},
-    {99, 40, 145, 50, C_ALWAYS, A_PLAY, 0, true},
-    {5, 60, 50, 70, C_FFT_FREE, A_FFT, 0, false},
-    {52, 60, 98, 70, C_DECODE_FREE, A_DECODE, 0, false},
-    {99, 60, 145, 70, C_PICK, A_PICK, 1, true},
-    {5, 90, 24, 110, C_ALWAYS, A_SPEED_LEFT, 0, true},
-    {25, 90, 103, 110, C_ALWAYS, A_SPEED_SCALE, 0, true},
-    {104, 90, 122, 110, C_ALWAYS, A_SPEED_RIGHT, 0, true},
-    {125, 92, 143, 108, C_ALWAYS, A_SPEED_TOGGLE, 0, true},
-    {5, 130, 24, 150, C_ALWAYS, A_TONE_LEFT, 0, true},
-    {25, 130, 103, 150, C_ALWAYS, A_TONE_SCALE, 0, true},
-    {104, 130, 122, 150, C_ALWAYS, A_TONE_RIGHT, 0, true},
-    {125, 132, 143, 148, C_ALWAYS, A_TONE_TOGGLE, 0, true},
-    {5, 210, 74, 220, C_CROP, A_CROP, 0, false},
-    {5, 210, 74, 220, C_SHORT_PICK, A_CUT_BEFORE, 0, false},
-    {75, 210, 145, 220, C_CUT, A_CUT, 0, false},
-    {75, 210, 145, 220, C_SHORT_PICK, A_CUT_AFTER, 0, false},
-    {5, 198, 100, 208, C_MAIN_BLOCK, A_COPY_ROW, 0, false},
-    {WAVE_X1, WAVE_Y1, WAVE_X2, WAVE_Y2, C_MAIN, A_SELECT_COPY, 0, true},
-    {587, 227, 636, 237, C_ALWAYS, A_MIXER, 0, true},
-    {587, 261, 636, 271, C_ALWAYS, A_QUIT, 0, true},
-    {7, 242, 25, 258, C_ALWAYS, A_TXSPEED_LEFT, 0, true},
-    {26, 242, 124, 258, C_ALWAYS, A_TXSPEED_SCALE, 0, true},
-    {125, 242, 143, 258, C_ALWAYS, A_TXSPEED_RIGHT, 0, true},
-    {7, 282, 25, 298, C_ALWAYS, A_TXTONE_LEFT, 0, true},
-    {26, 282, 124, 298, C_ALWAYS, A_TXTONE_SCALE, 0, true},
-    {125, 282, 143, 298, C_ALWAYS, A_TXTONE_RIGHT, 0, true},
-    {6, 320, 145, 343, C_ALWAYS, A_MYCALL, 0, true},
-    {6, 360, 145, 383, C_ALWAYS, A_TORADIO, 0, true},
-    {6, 400, 145, 423, C_ALWAYS, A_REPORT, 0, true},
-    {5, 430, 145, 445, C_ALWAYS, A_GENERATE, 0, true},
-    {540, 296, 580, 311, C_ALWAYS, A_SEND, 0, true},
-    {540, 321, 580, 336, C_ALWAYS, A_SEND, 1, true},
-    {540, 346, 580, 361, C_ALWAYS, A_SEND, 2, true},
-    {540, 371, 580, 386, C_ALWAYS, A_SEND, 3, true},
-    {540, 396, 580, 411, C_ALWAYS, A_SEND, 4, true},
-    {540, 421, 580, 436, C_ALWAYS, A_SEND, 5, true},
-    {590, 421, 620, 436, C_ALWAYS, A_SEND, 6, true},
-    {590, 296, 620, 411, C_ALWAYS, A_STOPSEND, 0, true},
-    {5, 452, 130, 463, C_ALWAYS, A_PERIOD, PRESS_MS, true},
-    {135, 452, 145, 463, C_ALWAYS, A_AUTORECORD, 0, true},
-    {202, 296, 530, 311, C_ALWAYS, A_EDIT_TEXT, 0, true},
-    {202, 321, 530, 336, C_ALWAYS, A_EDIT_TEXT, 1, true},
-    {202, 346, 530, 361, C_ALWAYS, A_EDIT_TEXT, 2, true},
-    {202, 371, 530, 386, C_ALWAYS, A_EDIT_TEXT, 3, true},
-    {202, 396, 530, 411, C_ALWAYS, A_EDIT_TEXT, 4, true},
-    {202, 421, 530, 436, C_ALWAYS, A_EDIT_TEXT, 5, true},
-    {587, 244, 636, 254, C_ALWAYS, A_PTT, 0, true},
-    {279, 23, 288, 31, C_ALWAYS, A_CLEAR_ICON, 0, false},
-    {329, 23, 338, 31, C_ALWAYS, A_CLEAR_ICON, 1, false},
-    {379, 23, 388, 31, C_ALWAYS, A_CLEAR_ICON, 2, false},
-    {429, 23, 438, 31, C_ALWAYS, A_CLEAR_ICON, 3, false},
-    {479, 23, 488, 31, C_ALWAYS, A_CLEAR_ICON, 4, false},
-    {529, 23, 538, 31, C_ALWAYS, A_CLEAR_ICON, 5, false},
-    {579, 23, 588, 31, C_ALWAYS, A_CLEAR_ICON, 6, false},
-    {629, 23, 638, 31, C_ALWAYS, A_CLEAR_ICON, 7, false},
-    {228, 23, 238, 31, C_ALWAYS, A_CLEAR_ICON, MAIN_BUF, false},
+    {BUFFER_ZONE, C_ALWAYS, A_SELECT_BUFFER, 0, true},
+    {REC_ZONE, C_ALWAYS, A_REC, 0, false},
+    {STOP_ZONE, C_ALWAYS, A_STOP, 0, true},
+    {PLAY_BUTTON, C_ALWAYS, A_PLAY, 0, true},
+    {FFT_BUTTON, C_FFT_FREE, A_FFT, 0, false},
+    {DCODE_ZONE, C_DECODE_FREE, A_DECODE, 0, false},
+    {PICK_BUTTON, C_PICK, A_PICK, 1, true},
+    {SPEED_LEFT, C_ALWAYS, A_SPEED_LEFT, 0, true},
+    {SPEED_SCALE, C_ALWAYS, A_SPEED_SCALE, 0, true},
+    {SPEED_RIGHT, C_ALWAYS, A_SPEED_RIGHT, 0, true},
+    {SPEED_SWITCH, C_ALWAYS, A_SPEED_TOGGLE, 0, true},
+    {TONE_LEFT, C_ALWAYS, A_TONE_LEFT, 0, true},
+    {TONE_SCALE, C_ALWAYS, A_TONE_SCALE, 0, true},
+    {TONE_RIGHT, C_ALWAYS, A_TONE_RIGHT, 0, true},
+    {TONE_SWITCH, C_ALWAYS, A_TONE_TOGGLE, 0, true},
+    {TOOL1_BUTTON, C_CROP, A_CROP, 0, false},
+    {TOOL1_BUTTON, C_SHORT_PICK, A_CUT_BEFORE, 0, false},
+    {TOOL2_ZONE, C_CUT, A_CUT, 0, false},
+    {TOOL2_ZONE, C_SHORT_PICK, A_CUT_AFTER, 0, false},
+    {COPY_ZONE, C_MAIN_BLOCK, A_COPY_ROW, 0, false},
+    {WAVE_AREA, C_MAIN, A_SELECT_COPY, 0, true},
+    {MIXER_BUTTON, C_ALWAYS, A_MIXER, 0, true},
+    {QUIT_BUTTON, C_ALWAYS, A_QUIT, 0, true},
+    {TXSPEED_LEFT, C_ALWAYS, A_TXSPEED_LEFT, 0, true},
+    {TXSPEED_SCALE, C_ALWAYS, A_TXSPEED_SCALE, 0, true},
+    {TXSPEED_RIGHT, C_ALWAYS, A_TXSPEED_RIGHT, 0, true},
+    {TXTONE_LEFT, C_ALWAYS, A_TXTONE_LEFT, 0, true},
+    {TXTONE_SCALE, C_ALWAYS, A_TXTONE_SCALE, 0, true},
+    {TXTONE_RIGHT, C_ALWAYS, A_TXTONE_RIGHT, 0, true},
+    {MYCALL_FIELD, C_ALWAYS, A_MYCALL, 0, true},
+    {TORADIO_FIELD, C_ALWAYS, A_TORADIO, 0, true},
+    {REPORT_FIELD, C_ALWAYS, A_REPORT, 0, true},
+    {GENERATE_BUTTON, C_ALWAYS, A_GENERATE, 0, true},
+    {message_row(SEND_BUTTON, 0), C_ALWAYS, A_SEND, 0, true},
+    {message_row(SEND_BUTTON, 1), C_ALWAYS, A_SEND, 1, true},
+    {message_row(SEND_BUTTON, 2), C_ALWAYS, A_SEND, 2, true},
+    {message_row(SEND_BUTTON, 3), C_ALWAYS, A_SEND, 3, true},
+    {message_row(SEND_BUTTON, 4), C_ALWAYS, A_SEND, 4, true},
+    {message_row(SEND_BUTTON, 5), C_ALWAYS, A_SEND, 5, true},
+    {TUN_BUTTON, C_ALWAYS, A_SEND, 6, true},
+    {TX_STOP_BUTTON, C_ALWAYS, A_STOPSEND, 0, true},
+    {PERIOD_SWITCH, C_ALWAYS, A_PERIOD, PRESS_MS, true},
+    {AUTORECORD_SWITCH, C_ALWAYS, A_AUTORECORD, 0, true},
+    {message_row(MESSAGE_TEXT, 0), C_ALWAYS, A_EDIT_TEXT, 0, true},
+    {message_row(MESSAGE_TEXT, 1), C_ALWAYS, A_EDIT_TEXT, 1, true},
+    {message_row(MESSAGE_TEXT, 2), C_ALWAYS, A_EDIT_TEXT, 2, true},
+    {message_row(MESSAGE_TEXT, 3), C_ALWAYS, A_EDIT_TEXT, 3, true},
+    {message_row(MESSAGE_TEXT, 4), C_ALWAYS, A_EDIT_TEXT, 4, true},
+    {message_row(MESSAGE_TEXT, 5), C_ALWAYS, A_EDIT_TEXT, 5, true},
+    {PTT_BUTTON, C_ALWAYS, A_PTT, 0, true},
+    {short_buffer(SHORT_ICON_BUTTON, 0), C_ALWAYS, A_CLEAR_ICON, 0, false},
+    {short_buffer(SHORT_ICON_BUTTON, 1), C_ALWAYS, A_CLEAR_ICON, 1, false},
+    {short_buffer(SHORT_ICON_BUTTON, 2), C_ALWAYS, A_CLEAR_ICON, 2, false},
+    {short_buffer(SHORT_ICON_BUTTON, 3), C_ALWAYS, A_CLEAR_ICON, 3, false},
+    {short_buffer(SHORT_ICON_BUTTON, 4), C_ALWAYS, A_CLEAR_ICON, 4, false},
+    {short_buffer(SHORT_ICON_BUTTON, 5), C_ALWAYS, A_CLEAR_ICON, 5, false},
+    {short_buffer(SHORT_ICON_BUTTON, 6), C_ALWAYS, A_CLEAR_ICON, 6, false},
+    {short_buffer(SHORT_ICON_BUTTON, 7), C_ALWAYS, A_CLEAR_ICON, 7, false},
+    {MAIN_ICON_BUTTON, C_ALWAYS, A_CLEAR_ICON, MAIN_BUF, false},
 };
 
 // Which buttons a right or middle zone answers to.
@@ -189,22 +186,22 @@ enum trigger {
 };
 
 struct button_zone {
-    int x1, y1, x2, y2;
+    region r;
     int trigger, condition;
     int action, arg;
 };
 
 // Right and middle buttons, after the left-click zones of the same pass.
 const button_zone OTHER_ZONES[] = {
-    {540, 296, 580, 311, T_RIGHT_FREE, C_ALWAYS, A_SEND, -1},
-    {540, 321, 580, 336, T_RIGHT_FREE, C_ALWAYS, A_SEND, -2},
-    {540, 346, 580, 361, T_RIGHT_FREE, C_ALWAYS, A_SEND, -3},
-    {540, 371, 580, 386, T_RIGHT_FREE, C_ALWAYS, A_SEND, -4},
-    {540, 396, 580, 411, T_RIGHT_FREE, C_ALWAYS, A_SEND, -5},
-    {540, 421, 580, 436, T_RIGHT_FREE, C_ALWAYS, A_SEND, -6},
-    {WAVE_X1, WAVE_Y1, WAVE_X2, WAVE_Y2, T_RIGHT, C_ALWAYS, A_SELECT_RANGE, 0},
-    {1, WAVE_Y1, WAVE_X1 - 1, WAVE_Y2, T_NEW_RIGHT_OR_MID, C_ALWAYS, A_EFFECTS, 0},
-    {0, 0, 639, 479, T_RIGHT_OR_MID, C_PICKPLAYING, A_PICK_AGAIN, 0},
+    {message_row(SEND_BUTTON, 0), T_RIGHT_FREE, C_ALWAYS, A_SEND, -1},
+    {message_row(SEND_BUTTON, 1), T_RIGHT_FREE, C_ALWAYS, A_SEND, -2},
+    {message_row(SEND_BUTTON, 2), T_RIGHT_FREE, C_ALWAYS, A_SEND, -3},
+    {message_row(SEND_BUTTON, 3), T_RIGHT_FREE, C_ALWAYS, A_SEND, -4},
+    {message_row(SEND_BUTTON, 4), T_RIGHT_FREE, C_ALWAYS, A_SEND, -5},
+    {message_row(SEND_BUTTON, 5), T_RIGHT_FREE, C_ALWAYS, A_SEND, -6},
+    {WAVE_AREA, T_RIGHT, C_ALWAYS, A_SELECT_RANGE, 0},
+    {LEFT_PANEL, T_NEW_RIGHT_OR_MID, C_ALWAYS, A_EFFECTS, 0},
+    {WHOLE_SCREEN, T_RIGHT_OR_MID, C_PICKPLAYING, A_PICK_AGAIN, 0},
 };
 
 struct key_entry {
@@ -294,12 +291,6 @@ bool holds(int c) {
     }
 }
 
-void redraw_wave() {
-    mouse_Hide();
-    ispis_wavea();
-}
-
-
 // After a change of playback speed or tone: a running playback starts again with it.
 void restart_playback() {
     if (ws_now() & WS_PLAYING) work_status = ws_apply(play(work_status | WS_PLAYING));
@@ -359,7 +350,7 @@ void select_buffer() {
         ispis_wave_table(work_status);
     }
     ispis_tools(tools_maska);
-    redraw_wave();
+    wave_redraw();
     ispis_copy(0, 0);
 }
 
@@ -407,7 +398,7 @@ void space_mark() {
     buf[rx_active].block1 = buf[rx_active].block2 = m;
     block_start = m;
     block_end = (m + buf[0].duzina) % L;
-    redraw_wave();
+    wave_redraw();
     ispis_tools(tools_maska);
 }
 
@@ -415,12 +406,12 @@ void enter_copy() {
     int k = 0;
     while (k < MAIN_BUF && buf[k].zauzet != 0) k++;
     mouse_Hide();
-    rectfill(screen, 0, 472, 639, 479, COL_BG);
+    region_fill(HELP_LINE, COL_BG);
     if (k < MAIN_BUF) {
-        textprintf_ex(screen, font, 4, 472, COL_WHITE, -1, "Selection copied to buffer #%d", k + 1);
+        textprintf_ex(screen, font, HELP_TEXT_X, HELP_LINE.y1, COL_WHITE, -1, "Selection copied to buffer #%d", k + 1);
     } else {
         k = MAIN_BUF - 1;
-        textout_ex(screen, font, "No empty buffer, selection copied to buffer #8 !!", 4, 472, COL_WHITE, -1);
+        textout_ex(screen, font, "No empty buffer, selection copied to buffer #8 !!", HELP_TEXT_X, HELP_LINE.y1, COL_WHITE, -1);
     }
     copy_block(k);
     ispis_tools(tools_maska);
@@ -436,29 +427,28 @@ void delete_shown() {
         ispis_bloka();
     }
     buf[rx_active].zauzet = 0;
-    redraw_wave();
+    wave_redraw();
 }
 
 // OFF -> 1.0 min -> 2.5 min -> OFF; everything stops and the period starts anew.
 void period_switch(int press_ms) {
-    static const char* const LABELS[] = {"  Period: OFF", "Period: 1.0 min", "Period: 2.5 min"};
     mouse_Hide();
-    button(COL_WHITE, 5, 452, 130, 463, 1);
-    textout_ex(screen, font, LABELS[PERIOD], 9, 455, COL_BG, -1);
+    region_button(COL_WHITE, PERIOD_SWITCH, 1);
+    textout_ex(screen, font, PERIOD_LABELS[PERIOD], PERIOD_LABEL_X + 1, PERIOD_LABEL_Y + 1, COL_BG, -1);
     PERIOD = (PERIOD + 1) % 3;
     if (press_ms) rest_fed(press_ms);
     stop_everything();
     change_mainlenght();
     fit_selection();
-    redraw_wave();
+    wave_redraw();
     ispis_txunosa();
     set_startperiod();
 }
 
 void autorecord_toggle() {
     mouse_Hide();
-    button(COL_WHITE, 135, 452, 145, 463, 1);
-    textout_ex(screen, font, AUTORECORD ? "+" : "-", 138, 455, COL_BG, -1);
+    region_button(COL_WHITE, AUTORECORD_SWITCH, 1);
+    textout_ex(screen, font, AUTORECORD ? "+" : "-", AUTORECORD_LABEL_X + 1, AUTORECORD_LABEL_Y + 1, COL_BG, -1);
     AUTORECORD = AUTORECORD ? 0 : 1;
     rest_fed(PRESS_MS);
     ispis_txunosa();
@@ -534,7 +524,7 @@ void perform(int a, int arg) {
         case A_CLEAR_ICON: clear_icon(arg); break;
         case A_MENU:
             otvori_menu(rx_active, arg);
-            redraw_wave();
+            wave_redraw();
             break;
         case A_DELETE: delete_shown(); break;
         case A_SELECT_RANGE: select_range(); break;
@@ -545,15 +535,15 @@ void perform(int a, int arg) {
     }
 }
 
-bool pointer_in(int x1, int y1, int x2, int y2) { return mouse_InBox(x1, y1, x2, y2) != 0; }
+bool pointer_in(const region& r) { return mouse_InBox(r.x1, r.y1, r.x2, r.y2) != 0; }
 
 // The zones see the pointer where it is when each is tested, and tipka as the zones
 // before them left it.
 void left_dispatch() {
     for (const zone& z : LEFT_ZONES) {
         bool hit = z.action == A_SELECT_BUFFER
-                       ? (tipka >= 1 && tipka <= 9) || pointer_in(z.x1, z.y1, z.x2, z.y2)
-                       : tipka == 0 && pointer_in(z.x1, z.y1, z.x2, z.y2) && holds(z.condition);
+                       ? (tipka >= 1 && tipka <= 9) || pointer_in(z.r)
+                       : tipka == 0 && pointer_in(z.r) && holds(z.condition);
         if (!hit) continue;
         perform(z.action, z.arg);
         if (z.ends) tipka = -1;
@@ -561,7 +551,7 @@ void left_dispatch() {
 }
 
 bool triggered(const button_zone& z) {
-    bool inside = pointer_in(z.x1, z.y1, z.x2, z.y2);
+    bool inside = pointer_in(z.r);
     switch (z.trigger) {
         case T_RIGHT_FREE: return MSTATE_RIGHT != 0 && tipka == 0 && inside;
         case T_RIGHT: return MSTATE_RIGHT != 0 && inside;
@@ -586,14 +576,16 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
-void loop_reset() {
-    tools_maska = 7;
-    tipka = kkk = 0;
-    MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
+const region* click_zone(int i) {
+    const int left = (int)(sizeof LEFT_ZONES / sizeof LEFT_ZONES[0]);
+    const int other = (int)(sizeof OTHER_ZONES / sizeof OTHER_ZONES[0]);
+    if (i < 0 || i >= left + other) return nullptr;
+    return i < left ? &LEFT_ZONES[i].r : &OTHER_ZONES[i - left].r;
 }
 
 void reset_run_state() {
-    loop_reset();
+    input_reset();
+    transfer_reset();
     status_reset();
     tick_reset();
     buffers_reset();
@@ -615,7 +607,7 @@ void loop_pass() {
     if (ws_now() & WS_ENDED) {
         work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
-        redraw_wave();
+        wave_redraw();
     }
     if (PINGFINDER) pings_watch((ws_now() & WS_RECORDING) != 0);
     MSTATE_LEFT = button_state(MSTATE_LEFT, mouse_b & 1);

@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
@@ -181,11 +182,11 @@ int main() {
     clear_to_color(slika1, COL_BG);
     clear_to_color(slika2, COL_BG);
 
-    textprintf_ex(screen, font, 0, 0, COL_WHITE, -1, "KESTRA %s by VARGO (%s)", version, v_date);
-    textout_ex(screen, font, "Date: 00. xxx 0000", 492, 0, COL_WHITE, -1);
-    hline(screen, 0, 470, 639, COL_WHITE);
-    box(150, 222, 580, 274);
-    box(584, 222, 639, 274);
+    textprintf_ex(screen, font, TITLE_LINE.x1, TITLE_LINE.y1, COL_WHITE, -1, "KESTRA %s by VARGO (%s)", version, v_date);
+    textout_ex(screen, font, "Date: 00. xxx 0000", DATE_LINE.x1, DATE_LINE.y1, COL_WHITE, -1);
+    hline(screen, FOOT_LINE.x1, FOOT_LINE.y1, FOOT_LINE.x2, COL_WHITE);
+    region_box(CLOCK_BOX);
+    region_box(BUTTON_BOX);
     textout_ex(screen, font, "HSCW meteor scatter - 73 de VARGO", 285, 460, COL_WHITE, -1);
     draw_panels();
 

@@ -13,12 +13,13 @@
 #include "audio/record.h"
 #include "audio/sample.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/status.h"
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "platform/signals.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 #include "transmit/send.h"
@@ -84,8 +85,8 @@ void error_hapend(const char* message) {
 }
 
 void ispis_quit() {
-    button(COL_LIGHTGREY, 587, 261, 636, 271, -1);
-    textout_ex(screen, font, "QUIT", 596, 263, COL_WHITE, -1);
+    region_button(COL_LIGHTGREY, QUIT_BUTTON, -1);
+    textout_ex(screen, font, QUIT_LABEL, QUIT_LABEL_X, QUIT_LABEL_Y, COL_WHITE, -1);
 }
 
 // The transmit audio stops for the prompt, and the transmitter with it: otherwise a "no"
@@ -97,11 +98,12 @@ void quit() {
     PTT(0);
     stop_playback();
     mouse_Hide();
-    button(COL_YELLOW, 587, 261, 636, 271, 1);
-    textout_ex(screen, font, "QUIT", 597, 264, COL_BG, -1);
-    BITMAP* under = create_bitmap(172, 13);
-    if (under) blit(screen, under, 468, 273, 0, 0, 172, 13);
-    box(468, 273, 639, 285);
+    region_button(COL_YELLOW, QUIT_BUTTON, 1);
+    textout_ex(screen, font, QUIT_LABEL, QUIT_LABEL_X + 1, QUIT_LABEL_Y + 1, COL_BG, -1);
+    const region& p = QUIT_PROMPT;
+    BITMAP* under = create_bitmap(p.x2 - p.x1 + 1, p.y2 - p.y1 + 1);
+    if (under) blit(screen, under, p.x1, p.y1, 0, 0, under->w, under->h);
+    region_box(p);
     textout_ex(screen, font, "Are you sure ? (Y/N)", 474, 276, COL_WHITE, -1);
     // Only the key is waited for; a recording goes on by its interrupts.
     while (!keypressed()) {
@@ -112,7 +114,7 @@ void quit() {
     kuca(1);
     if (kkk == KC_Y) izlaz = 1;
     if (under) {
-        blit(under, screen, 0, 0, 468, 273, 172, 13);
+        blit(under, screen, 0, 0, p.x1, p.y1, under->w, under->h);
         destroy_bitmap(under);
     }
     ispis_quit();

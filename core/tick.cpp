@@ -12,12 +12,13 @@
 #include "audio/sb.h"
 #include "core/config.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/quit.h"
 #include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
 #include "transmit/send.h"
@@ -45,10 +46,11 @@ const int DATE_CHARS = 12, TIME_CHARS = 8;
 // The bar lies inside the strip, one pixel in from its edges.
 const int BAR_X1 = STRIP_X1, BAR_Y1 = STRIP_Y1 + 1, BAR_X2 = STRIP_X2 - 1, BAR_Y2 = STRIP_Y2 - 1;
 const int BAR_STEPS = 485;  // a bar of x = 0..484 columns ends at BAR_X1 + x
-const int POS_X = 186, POS_Y = 202, POS_X2 = 242, POS_Y2 = 209;
+const int POS_X = POSITION_FIELD.x1, POS_Y = POSITION_FIELD.y1, POS_X2 = POSITION_FIELD.x2, POS_Y2 = POSITION_FIELD.y2;
 // The clock: eight seven-segment cells, each cleared as (x, 227)-(x + 48, 268).
-const int CELL_X = 174, CELL_Y = 227, CELL_STEP = 48, CELL_W = 48, CELL_H = 41;
-const int DATE_X = 540, DATE_X2 = 639, DATE_Y2 = 10;
+const int CELL_X = CLOCK_CELL.x1, CELL_Y = CLOCK_CELL.y1, CELL_STEP = CLOCK_CELL_STEP;
+const int CELL_W = CLOCK_CELL.x2 - CLOCK_CELL.x1, CELL_H = CLOCK_CELL.y2 - CLOCK_CELL.y1;
+const int DATE_X = DATE_FIELD.x1, DATE_X2 = DATE_FIELD.x2, DATE_Y2 = DATE_FIELD.y2;
 
 // Reads the local time (or the tests' fixed time) into date1 and time1 from the
 // standard text "Www Mmm dd hh:mm:ss yyyy". The texts change only with the second, so

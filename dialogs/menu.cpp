@@ -6,12 +6,13 @@
 
 #include "audio/buffers.h"
 #include "core/keycodes.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/wav.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 
 int dlg_x1 = 0, dlg_y1 = 0;
@@ -20,8 +21,8 @@ char unos[80];
 
 namespace {
 
-const int MENU_X = 229, MENU_Y = 32, MENU_STEP = 50;  // buffer 0's box; the next one 50 to the right
-const int MENU_W = 60, MENU_H = 41;
+const int MENU_X = MENU_BOX.x1, MENU_Y = MENU_BOX.y1, MENU_STEP = SHORT_STEP;
+const int MENU_W = MENU_BOX.x2 - MENU_BOX.x1, MENU_H = MENU_BOX.y2 - MENU_BOX.y1;
 const int ROW_H = 10;
 
 // The rows' pointer bands in screen y; the lines between them (42, 52, 62) are gaps.

@@ -4,11 +4,6 @@
 #pragma once
 #include <cstdio>
 
-// The byte reader of the samples.
-extern unsigned char bafer[256];  // bytes read ahead from the file
-extern int pointer;               // next byte of bafer to hand out
-extern int duzina;                // bytes in bafer
-
 enum { IZBOR_LOAD = 1, IZBOR_SAVE = 2, IZBOR_VOLUME = 4 };
 
 // Runs the dialog on short buffer buffer_number (0..7) and the operation izbor.
@@ -16,8 +11,6 @@ enum { IZBOR_LOAD = 1, IZBOR_SAVE = 2, IZBOR_VOLUME = 4 };
 void load_save(int buffer_number, int izbor);
 // The entry field with `text` and the cursor after it.
 void ispis_unos(const char* text);
-// 1 with the next byte of the file in *data, or -1 at its end or on a read error.
-int uzmi_podatak(FILE* handle, unsigned char* data);
 // Saves short buffer k as the WAV file `path` at DSP_SPEED, drawing the progress bar in
 // the dialog's box; an old file is replaced only when the new one is whole. False when
 // it could not be written (the old file then stays as it was).

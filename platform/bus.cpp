@@ -52,7 +52,7 @@ device owner(uint16_t port) {
 
 char log_buffer[BUFSIZ];  // given to the log at once: no allocation on a handler's first write
 
-void record(uint16_t port, uint8_t value, bool write) {
+void note_access(uint16_t port, uint8_t value, bool write) {
     if (bus.tracing) bus.trace.push_back({port, value, write});
     if (bus.log && write) {
         std::fprintf(bus.log, "out %03X %02X\n", port, value);
@@ -75,7 +75,7 @@ uint8_t port_in(uint16_t port) {
         case DEV_COM: value = serial_in(port); break;
         case DEV_LPT: value = parallel_in(port); break;
         }
-        record(port, value, false);
+        note_access(port, value, false);
     }
     cpu_port_leave();
     return value;
@@ -93,7 +93,7 @@ void port_out(uint16_t port, uint8_t value) {
         case DEV_COM: serial_out(port, value); break;
         case DEV_LPT: parallel_out(port, value); break;
         }
-        record(port, value, true);
+        note_access(port, value, true);
     }
     cpu_port_leave();
 }

@@ -169,7 +169,7 @@ void mixer_reset() {
     for (const auto& r : MIXER_POWER_ON) card.mixer[r[0]] = r[1];
 }
 
-void mixer_write(uint8_t value) {
+void write_mixer_data(uint8_t value) {
     if (card.mixer_index == 0) {
         mixer_reset();
         alsa_mixer_apply_all(card.mixer);
@@ -266,7 +266,7 @@ uint8_t sbcard_in(uint16_t port) {
 void sbcard_out(uint16_t port, uint8_t value) {
     switch (offset(port)) {
     case MIXER_INDEX: card.mixer_index = value; break;
-    case MIXER_DATA: mixer_write(value); break;
+    case MIXER_DATA: write_mixer_data(value); break;
     case DSP_RESET:
         if (value & 1) card.dsp.in_reset = true;
         else if (card.dsp.in_reset) {

@@ -40,6 +40,11 @@ void bottom_right_edges(int x1, int y1, int x2, int y2, int t, int colour) {
 
 }  // namespace
 
+void region_box(const region& r) { box(r.x1, r.y1, r.x2, r.y2); }
+void region_button(int color, const region& r, int active) { button(color, r.x1, r.y1, r.x2, r.y2, active); }
+void region_fill(const region& r, int color) { rectfill(screen, r.x1, r.y1, r.x2, r.y2, color); }
+void region_frame(const region& r, int color) { rect(screen, r.x1, r.y1, r.x2, r.y2, color); }
+
 // Raised: top and left edges white, then bottom and right dark grey over them.
 // Pressed: the same lines in the opposite order and colours. Either way the corners
 // (x2, y1) and (x1, y2) end dark grey, because the second set is drawn last.
@@ -82,9 +87,6 @@ void num_ispis(int x, int y, long broj, int znamenki, int nule, int color) {
 
 namespace {
 
-const int MAIN_BUTTON_X2 = 238;
-const int SHORT_STEP = 50;  // pixels from one short buffer's column to the next
-
 // The label of short buffer k, "Buf#1".."Buf#8".
 void buffer_label(int k, int x, int y) {
     char label[] = "Buf#?";
@@ -94,7 +96,7 @@ void buffer_label(int k, int x, int y) {
 
 struct transport_button {
     const char* label;
-    int x1, y1, x2, y2;
+    region r;
     int bit;          // its work_status bit
     int face;         // face colour when pressed
     int lx, ly;       // label position when raised
@@ -103,12 +105,12 @@ struct transport_button {
 };
 
 const transport_button TRANSPORT[] = {
-    {"REC", 5, 40, 50, 50, WS_RECORDING, COL_YELLOW, 16, 42, 0, false},
-    {"STOP", 52, 40, 97, 50, WS_ENDED, COL_WHITE, 60, 42, 0, false},
-    {"PLAY", 99, 40, 145, 50, WS_PLAYING, COL_YELLOW, 107, 42, 0, false},
-    {"FFT", 5, 60, 50, 70, WS_FFT, COL_WHITE, 16, 62, WS_FFT_BUSY, false},
-    {"Dcode", 52, 60, 97, 70, WS_DECODING, COL_WHITE, 55, 62, WS_DECODE_BUSY, false},
-    {"PICK", 99, 60, 145, 70, WS_PICKPLAY, COL_YELLOW, 107, 62, 0, true},
+    {"REC", REC_BUTTON, WS_RECORDING, COL_YELLOW, 16, 42, 0, false},
+    {"STOP", STOP_BUTTON, WS_ENDED, COL_WHITE, 60, 42, 0, false},
+    {"PLAY", PLAY_BUTTON, WS_PLAYING, COL_YELLOW, 107, 42, 0, false},
+    {"FFT", FFT_BUTTON, WS_FFT, COL_WHITE, 16, 62, WS_FFT_BUSY, false},
+    {"Dcode", DCODE_BUTTON, WS_DECODING, COL_WHITE, 55, 62, WS_DECODE_BUSY, false},
+    {"PICK", PICK_BUTTON, WS_PICKPLAY, COL_YELLOW, 107, 62, 0, true},
 };
 
 // Segments of the seven-segment characters, one bit each.
@@ -140,21 +142,23 @@ const int DIGIT_SEGMENTS[10] = {
 void ispis_rx_table(int old_active, int active) {
     mouse_Hide();
     if (old_active == MAIN_BUF) {
-        button(COL_LIGHTGREY, 1, 12, MAIN_BUTTON_X2, 22, -1);
-        textout_ex(screen, font, "Main buffer", 80, 14, COL_BG, -1);
+        region raised = MAIN_BUFFER_BUTTON;
+        raised.x1++;
+        region_button(COL_LIGHTGREY, raised, -1);
+        textout_ex(screen, font, MAIN_BUFFER_LABEL, 80, 14, COL_BG, -1);
     } else {
         int first = old_active < 0 ? 0 : old_active;
         int last = old_active < 0 ? MAIN_BUF - 1 : old_active;
         for (int k = first; k <= last; k++) {
-            button(COL_LIGHTGREY, 240 + SHORT_STEP * k, 12, 288 + SHORT_STEP * k, 22, -1);
+            region_button(COL_LIGHTGREY, short_buffer(SHORT_BUFFER_BUTTON, k), -1);
             buffer_label(k, 246 + SHORT_STEP * k, 14);
         }
     }
     if (active == MAIN_BUF) {
-        button(COL_YELLOW, 0, 12, MAIN_BUTTON_X2, 22, 1);
-        textout_ex(screen, font, "Main buffer", 81, 14, COL_BG, -1);
+        region_button(COL_YELLOW, MAIN_BUFFER_BUTTON, 1);
+        textout_ex(screen, font, MAIN_BUFFER_LABEL, 81, 14, COL_BG, -1);
     } else {
-        button(COL_YELLOW, 240 + SHORT_STEP * active, 12, 288 + SHORT_STEP * active, 22, 1);
+        region_button(COL_YELLOW, short_buffer(SHORT_BUFFER_BUTTON, active), 1);
         buffer_label(active, 246 + SHORT_STEP * active, 15);
     }
     mouse_Show();
@@ -165,7 +169,7 @@ void ispis_wave_table(int what) {
     for (const transport_button& b : TRANSPORT) {
         bool pressed = (what & b.bit) != 0;
         bool grey = (what & b.grey_when) != 0 || (b.grey_no_pick && buf[rx_active].block1 == 0);
-        button(pressed ? b.face : COL_LIGHTGREY, b.x1, b.y1, b.x2, b.y2, pressed ? 1 : -1);
+        region_button(pressed ? b.face : COL_LIGHTGREY, b.r, pressed ? 1 : -1);
         int colour = grey ? COL_DARKGREY : pressed ? COL_BG : COL_WHITE;
         textout_ex(screen, font, b.label, b.lx + pressed, b.ly + pressed, colour, -1);
     }
@@ -180,10 +184,10 @@ void ispis_tools(int maska) {
     const char* label2 = main_active ? "CUT" : "CUT>";
     int x2 = main_active ? 101 : 97;
     bool pressed1 = (maska & 0x10) != 0, pressed2 = (maska & 0x20) != 0;
-    button(pressed1 ? COL_WHITE : COL_LIGHTGREY, 5, 210, 74, 220, pressed1 ? 1 : -1);
+    region_button(pressed1 ? COL_WHITE : COL_LIGHTGREY, TOOL1_BUTTON, pressed1 ? 1 : -1);
     textout_ex(screen, font, label1, 25 + pressed1, 212 + pressed1,
                !enabled ? COL_DARKGREY : pressed1 ? COL_BG : COL_WHITE, -1);
-    button(pressed2 ? COL_WHITE : COL_LIGHTGREY, 75, 210, 144, 220, pressed2 ? 1 : -1);
+    region_button(pressed2 ? COL_WHITE : COL_LIGHTGREY, TOOL2_BUTTON, pressed2 ? 1 : -1);
     textout_ex(screen, font, label2, x2 + pressed2, 212 + pressed2,
                !enabled ? COL_DARKGREY : pressed2 ? COL_BG : COL_WHITE, -1);
     mouse_Show();
@@ -195,17 +199,15 @@ void ispis_ikona(int active) {
     mouse_Hide();
     for (int k = 0; k <= MAIN_BUF; k++) {
         bool main = k == MAIN_BUF;
-        int x1 = main ? 1 : 239 + SHORT_STEP * k;
-        int x2 = main ? MAIN_BUTTON_X2 : 288 + SHORT_STEP * k;
-        box(x1, 23, x2, 32);
-        int bx = main ? 228 : 279 + SHORT_STEP * k;
+        region_box(main ? MAIN_ICON : short_buffer(SHORT_ICON, k));
+        region b = main ? MAIN_ICON_BUTTON : short_buffer(SHORT_ICON_BUTTON, k);
         int pressed = k == active;
-        button(pressed ? COL_WHITE : COL_LIGHTGREY, bx, 23, x2, 31, pressed ? 1 : -1);
-        textout_ex(screen, font, main ? "x" : "v", bx + 2 + pressed, 23 + pressed, COL_BG, -1);
+        region_button(pressed ? COL_WHITE : COL_LIGHTGREY, b, pressed ? 1 : -1);
+        textout_ex(screen, font, main ? "x" : "v", b.x1 + 2 + pressed, b.y1 + pressed, COL_BG, -1);
         if (buf[k].zauzet == 1) {
-            int first = main ? 2 : 240 + SHORT_STEP * k;
-            int last = main ? 227 : 278 + SHORT_STEP * k;
-            for (int x = first; x <= last; x++) putpixel(screen, x, 24 + std::rand() % 8, COL_WAVE);
+            region p = main ? MAIN_ICON_PICTURE : short_buffer(SHORT_ICON_PICTURE, k);
+            int rows = p.y2 - p.y1 + 1;
+            for (int x = p.x1; x <= p.x2; x++) putpixel(screen, x, p.y1 + std::rand() % rows, COL_WAVE);
         }
     }
     mouse_Show();

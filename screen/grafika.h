@@ -3,6 +3,8 @@
 #pragma once
 #include <allegro.h>
 
+#include "screen/layout.h"
+
 // Palette indices and their meanings.
 enum {
     COL_BG = 0,         // background, text on pressed buttons
@@ -26,6 +28,11 @@ extern DATAFILE* datafile; // "font.dat"; its first object is the large font
 
 void box(int x1, int y1, int x2, int y2);
 void button(int color, int x1, int y1, int x2, int y2, int active);
+// The same over a region of the layout, and its plain fill and frame.
+void region_box(const region& r);
+void region_button(int color, const region& r, int active);
+void region_fill(const region& r, int color);
+void region_frame(const region& r, int color);
 void num_ispis(int x, int y, long broj, int znamenki, int nule, int color);
 void ispis_rx_table(int old_active, int active);
 void ispis_wave_table(int what);

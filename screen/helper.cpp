@@ -7,6 +7,7 @@
 #include "audio/buffers.h"
 #include "core/config.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 
 int level = 0;
@@ -16,64 +17,64 @@ namespace {
 
 // A help zone: its rectangle and its number, with the main buffer active and with a
 // short buffer active (the edit tools change their meaning with the buffer).
-struct help_zone {
-    int x1, y1, x2, y2;
+struct help_entry {
+    region r;
     int main_level, short_level;
 };
 
 // In the order they are tested; the first that holds the pointer decides.
-const help_zone HELP_ZONES[] = {
-    {0, 0, 639, 23, 1, 1},
-    {5, 40, 51, 50, 2, 2},
-    {52, 40, 98, 50, 3, 3},
-    {99, 40, 145, 50, 4, 4},
-    {5, 60, 50, 70, 5, 5},
-    {52, 60, 98, 70, 6, 6},
-    {99, 60, 145, 70, 7, 7},
-    {5, 90, 122, 110, 8, 8},
-    {5, 130, 122, 150, 9, 9},
-    {5, 170, 122, 190, 10, 10},
-    {5, 198, 145, 208, 11, 11},
-    {5, 210, 74, 220, 12, 15},
-    {75, 210, 145, 220, 13, 16},
-    {150, 40, 639, 190, 14, 14},
-    {587, 261, 636, 271, 18, 18},
-    {587, 227, 636, 237, 17, 17},
-    {123, 90, 145, 110, 19, 19},
-    {123, 130, 145, 150, 20, 20},
-    {123, 170, 145, 190, 21, 21},
-    {5, 242, 145, 258, 22, 22},
-    {5, 282, 145, 298, 23, 23},
-    {5, 320, 145, 343, 24, 24},
-    {5, 360, 145, 383, 25, 25},
-    {5, 400, 145, 423, 26, 26},
-    {5, 430, 145, 445, 27, 27},
-    {202, 296, 530, 311, 28, 28},
-    {202, 321, 530, 336, 28, 28},
-    {202, 346, 530, 361, 28, 28},
-    {202, 371, 530, 386, 28, 28},
-    {202, 396, 530, 411, 28, 28},
-    {202, 421, 530, 436, 28, 28},
-    {5, 452, 130, 463, 29, 29},
-    {540, 296, 580, 311, 30, 30},
-    {540, 321, 580, 336, 30, 30},
-    {540, 346, 580, 361, 30, 30},
-    {540, 371, 580, 386, 30, 30},
-    {540, 396, 580, 411, 30, 30},
-    {540, 421, 580, 436, 30, 30},
-    {590, 296, 620, 411, 31, 31},
-    {135, 452, 145, 463, 32, 32},
-    {590, 421, 620, 436, 33, 33},
-    {587, 244, 636, 254, 34, 34},
-    {228, 23, 238, 31, 50, 50},
-    {279, 23, 288, 31, 50, 50},
-    {329, 23, 338, 31, 50, 50},
-    {379, 23, 388, 31, 50, 50},
-    {429, 23, 438, 31, 50, 50},
-    {479, 23, 488, 31, 50, 50},
-    {529, 23, 538, 31, 50, 50},
-    {579, 23, 588, 31, 50, 50},
-    {629, 23, 638, 31, 50, 50},
+const help_entry HELP_ZONES[] = {
+    {BUFFER_ZONE, 1, 1},
+    {REC_ZONE, 2, 2},
+    {STOP_ZONE, 3, 3},
+    {PLAY_BUTTON, 4, 4},
+    {FFT_BUTTON, 5, 5},
+    {DCODE_ZONE, 6, 6},
+    {PICK_BUTTON, 7, 7},
+    {SPEED_ARROWS, 8, 8},
+    {TONE_ARROWS, 9, 9},
+    {CWSPEED_ARROWS, 10, 10},
+    {COPY_HELP, 11, 11},
+    {TOOL1_BUTTON, 12, 15},
+    {TOOL2_ZONE, 13, 16},
+    {WAVE_HELP, 14, 14},
+    {QUIT_BUTTON, 18, 18},
+    {MIXER_BUTTON, 17, 17},
+    {SPEED_SWITCH_FRAME, 19, 19},
+    {TONE_SWITCH_FRAME, 20, 20},
+    {CWSPEED_SWITCH_FRAME, 21, 21},
+    {TXSPEED_ROW, 22, 22},
+    {TXTONE_ROW, 23, 23},
+    {MYCALL_HELP, 24, 24},
+    {TORADIO_HELP, 25, 25},
+    {REPORT_HELP, 26, 26},
+    {GENERATE_BUTTON, 27, 27},
+    {message_row(MESSAGE_TEXT, 0), 28, 28},
+    {message_row(MESSAGE_TEXT, 1), 28, 28},
+    {message_row(MESSAGE_TEXT, 2), 28, 28},
+    {message_row(MESSAGE_TEXT, 3), 28, 28},
+    {message_row(MESSAGE_TEXT, 4), 28, 28},
+    {message_row(MESSAGE_TEXT, 5), 28, 28},
+    {PERIOD_SWITCH, 29, 29},
+    {message_row(SEND_BUTTON, 0), 30, 30},
+    {message_row(SEND_BUTTON, 1), 30, 30},
+    {message_row(SEND_BUTTON, 2), 30, 30},
+    {message_row(SEND_BUTTON, 3), 30, 30},
+    {message_row(SEND_BUTTON, 4), 30, 30},
+    {message_row(SEND_BUTTON, 5), 30, 30},
+    {TX_STOP_BUTTON, 31, 31},
+    {AUTORECORD_SWITCH, 32, 32},
+    {TUN_BUTTON, 33, 33},
+    {PTT_BUTTON, 34, 34},
+    {MAIN_ICON_BUTTON, 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 0), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 1), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 2), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 3), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 4), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 5), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 6), 50, 50},
+    {short_buffer(SHORT_ICON_BUTTON, 7), 50, 50},
 };
 
 const int PERIOD_LEVEL = 29;  // the period switch's help zone
@@ -136,8 +137,8 @@ const char* text_of(int zone) {
 
 void helper() {
     level = 0;
-    for (const help_zone& z : HELP_ZONES) {
-        if (mouse_InBox(z.x1, z.y1, z.x2, z.y2)) {
+    for (const help_entry& z : HELP_ZONES) {
+        if (mouse_InBox(z.r.x1, z.r.y1, z.r.x2, z.r.y2)) {
             level = rx_active == MAIN_BUF ? z.main_level : z.short_level;
             break;
         }
@@ -151,6 +152,11 @@ void helper() {
 
 void helper_reset() { level = oldlevel = 0; }
 
+const region* help_zone(int i) {
+    const int n = (int)(sizeof HELP_ZONES / sizeof HELP_ZONES[0]);
+    return i >= 0 && i < n ? &HELP_ZONES[i].r : nullptr;
+}
+
 void saraj() {
     char work[80];
     // With TxPeriod set, the period switch's text says which period is the station's.
@@ -159,7 +165,7 @@ void saraj() {
     else
         std::snprintf(work, sizeof work, "%s", text_of(level));
     mouse_Hide();
-    rectfill(screen, 0, 472, 639, 479, COL_BG);
-    textout_ex(screen, font, work, 4, 472, COL_LIGHTGREY, -1);
+    region_fill(HELP_LINE, COL_BG);
+    textout_ex(screen, font, work, HELP_TEXT_X, HELP_LINE.y1, COL_LIGHTGREY, -1);
     mouse_Show();
 }

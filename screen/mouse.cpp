@@ -1,11 +1,14 @@
 #include "screen/mouse.h"
 
+#include "core/tick.h"
 #include "screen/grafika.h"
 
 int Maktivan = 0;
 BITMAP* arrow_sprite = nullptr;
 
 namespace {
+
+const int REPEAT_MS = 120;  // a held arrow steps this often
 
 struct sprite_line {
     int x1, y1, x2, y2;
@@ -51,3 +54,13 @@ int mouse_InBox(int x1, int y1, int x2, int y2) {
 }
 
 void set_limit(int) { set_mouse_range(0, 12, 638, 468); }
+
+long hold_arrow(long v, bool left, long (*step)(long v, bool left), void (*show)(long v, int pressed)) {
+    do {
+        kuca(1);
+        v = step(v, left);
+        show(v, left ? 1 : 2);
+        rest_fed(REPEAT_MS);
+    } while (mouse_b & 1);
+    return v;
+}

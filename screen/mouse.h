@@ -10,3 +10,8 @@ void mouse_Show();
 void mouse_Hide();
 int mouse_InBox(int x1, int y1, int x2, int y2);
 void set_limit(int mode);  // 0 = the pointer stays in (0, 12)-(638, 468)
+// A held arrow of a control: one step at once, then one every 120 ms while the left
+// button is held, the tick running. step(v, left) gives the next value, show(v, pressed)
+// draws it with its arrow pressed (1 left, 2 right); the last value is returned, for the
+// caller to draw released.
+long hold_arrow(long v, bool left, long (*step)(long v, bool left), void (*show)(long v, int pressed));

@@ -7,15 +7,18 @@
 
 #include "audio/buffers.h"
 #include "audio/record.h"
-#include "core/loop.h"
+#include "core/input.h"
 #include "core/status.h"
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "screen/wave.h"
+
+int tools_maska = 7;
 
 namespace {
 
@@ -25,19 +28,12 @@ const int TOOL1_PRESSED = 0x10, TOOL2_PRESSED = 0x20;
 const int PRESS_MS = 100;      // CROP and CUT stay drawn pressed this long
 const int CUT_PRESS_MS = 200;  // and CUT< and CUT> this long
 
-// The copy row: eight digit buttons 12 pixels apart, then the label.
-const int COPY_X = 5, COPY_STEP = 12, COPY_Y1 = 198, COPY_Y2 = 208;
-const int COPY_LAST_X = 101;  // pointer x beyond which the click means "None"
+const int COPY_LAST_X = 101;  // pointer x beyond which a click on the copy row means "None"
 
 // From the frame's left edge, which the bar itself never reaches.
 void clear_selection_bar() {
     hline(screen, WAVE_X1 - 1, SELECTION_Y1, WAVE_FRAME_X2, COL_BG);
     hline(screen, WAVE_X1 - 1, SELECTION_Y2, WAVE_FRAME_X2, COL_BG);
-}
-
-void redraw_wave() {
-    mouse_Hide();
-    ispis_wavea();
 }
 
 void draw_copy_digit(int k, int x, int y, int colour) {
@@ -55,7 +51,7 @@ void short_tool(bool before) {
         samples_cut_after(main_buffer, D, p);
     rest_fed(CUT_PRESS_MS);
     ispis_tools(tools_maska);
-    redraw_wave();
+    wave_redraw();
     mouse_Show();
 }
 
@@ -63,7 +59,7 @@ void short_tool(bool before) {
 int tool_released(int maska, int bit) {
     maska &= ~bit;
     ispis_tools(maska);
-    redraw_wave();
+    wave_redraw();
     selected_copy = 0;
     ispis_bloka();
     mouse_Show();
@@ -71,7 +67,7 @@ int tool_released(int maska, int bit) {
 }
 
 void end_drag() {
-    redraw_wave();
+    wave_redraw();
     mouse_Show();
     // The release is not taken for a new click by the next pass.
     MSTATE_LEFT = MSTATE_RIGHT = MSTATE_MID = 0;
@@ -84,6 +80,8 @@ void drag_idle() {
 }
 
 }  // namespace
+
+void transfer_reset() { tools_maska = 7; }
 
 // (x - 151) * L / 489 stays within 32 bits: 487 times the longest buffer (6836224
 // samples) is below 2^32.
@@ -160,22 +158,22 @@ void ispis_copy(int xx, int maska) {
     mouse_Hide();
     bool enabled = rx_active == MAIN_BUF && block_end != block_start;
     for (int i = 0; i < 8; i++) {
-        int x = COPY_X + COPY_STEP * i;
-        button(COL_LIGHTGREY, x, COPY_Y1, x + 11, COPY_Y2, -1);
-        draw_copy_digit(i, x + 3, 200, enabled ? COL_WHITE : COL_DARKGREY);
+        region d = moved(COPY_DIGIT, COPY_STEP * i, 0);
+        region_button(COL_LIGHTGREY, d, -1);
+        draw_copy_digit(i, d.x1 + 3, 200, enabled ? COL_WHITE : COL_DARKGREY);
     }
     // The label's place is cleared too, so that it also replaces a pressed "None".
-    rectfill(screen, COPY_LAST_X, COPY_Y1, 144, COPY_Y2, COL_BG);
+    region_fill(COPY_LABEL, COL_BG);
     textout_ex(screen, font, "<COPY", 103, 200, enabled ? COL_WHITE : COL_LIGHTGREY, -1);
     if (xx != 0) {
         if (xx <= COPY_LAST_X) {
             int k = (xx - 6) / COPY_STEP;  // truncated towards zero: x = 5 is Buf#1 too
-            int x = COPY_X + COPY_STEP * k;
-            button(COL_WHITE, x, COPY_Y1, x + 11, COPY_Y2, 1);
-            draw_copy_digit(k, x + 4, 201, COL_BG);
+            region d = moved(COPY_DIGIT, COPY_STEP * k, 0);
+            region_button(COL_WHITE, d, 1);
+            draw_copy_digit(k, d.x1 + 4, 201, COL_BG);
             copy_block(k);
         } else {
-            button(COL_WHITE, COPY_LAST_X, COPY_Y1, 144, COPY_Y2, 1);
+            region_button(COL_WHITE, COPY_LABEL, 1);
             textout_ex(screen, font, "None", 108, 201, COL_BG, -1);
         }
         ispis_tools(maska);
@@ -248,7 +246,7 @@ void clear_buffer(int k) {
     // The main buffer is cleared without a question; the menu refuses Clear on an
     // empty short buffer.
     int choice = k == MAIN_BUF ? M_CLEAR : otvori_menu(k, 0);
-    if (ws_now() & WS_RECORDING) redraw_wave();
+    if (ws_now() & WS_RECORDING) wave_redraw();
     mouse_Show();
     if (choice == M_CLEAR) {
         clear_samples(k, buf[k].duzina);
@@ -261,7 +259,7 @@ void clear_buffer(int k) {
     }
     ispis_ikona(-1);
     if (k == rx_active) {
-        redraw_wave();
+        wave_redraw();
         ispis_tools(tools_maska);
         mouse_Hide();
         clear_selection_bar();

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+extern int tools_maska;  // edit-tool bits: 0x02 crop, 0x04 cut allowed; 0x10, 0x20 a tool drawn pressed
+
+void transfer_reset();      // the tools as at start-up
+
 int tools_crop(int maska);  // keeps only the marked block, at the main buffer's start
 int tools_cut(int maska);   // silences the marked block
 void cut_before();          // drops what lies before the pick of the active short buffer

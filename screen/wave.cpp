@@ -53,19 +53,19 @@ void guide_dots() {
 }
 
 void frame() {
-    box(150, 40, 639, 220);
-    rect(screen, 150, 40, 639, 220, COL_WHITE);
-    hline(screen, 150, WAVE_CENTRE, WAVE_FRAME_X2, COL_WHITE);
-    box(150, 200, 639, 210);
-    box(150, 190, 639, 200);
-    box(150, 200, 307, 210);
-    box(388, 200, 639, 210);
+    region_box(WAVE_PANEL);
+    region_frame(WAVE_PANEL, COL_WHITE);
+    hline(screen, WAVE_PANEL.x1, WAVE_CENTRE, WAVE_FRAME_X2, COL_WHITE);
+    region_box(READOUT_LINE);
+    region_box(STRIP_BOX);
+    region_box(POSITION_READOUT);
+    region_box(BLOCK_READOUT);
     textout_ex(screen, font, "Pos:       /       ", 154, 202, COL_WHITE, -1);
     textout_ex(screen, font, ">:-------", 312, 202, COL_WHITE, -1);
     num_ispis(186, 202, main_pos, 7, 1, COL_WHITE);
     num_ispis(250, 202, main_lenght, 7, 1, COL_WHITE);
     ispis_bloka();
-    textout_ex(screen, font, "Decoded:", 154, 212, COL_WHITE, -1);
+    textout_ex(screen, font, "Decoded:", DECODED_LINE.x1 + 4, DECODED_LINE.y1 + 2, COL_WHITE, -1);
 }
 
 // The selection bar: one piece, or two when the block wraps past the buffer's end.
@@ -120,6 +120,11 @@ void wave_reset() {
 
 void ispis_wavea() { ispis_wavea2(0, (long)main_lenght - 1); }
 
+void wave_redraw() {
+    mouse_Hide();
+    ispis_wavea();
+}
+
 void ispis_wavea2(long wav1, long wav2) {
     bool full = wav1 == 0 && wav2 == (long)main_lenght - 1;
     if (full) frame();
@@ -170,16 +175,16 @@ void ispis_wavea2(long wav1, long wav2) {
 void ispis_bloka() {
     if (block_start == oldblock_start) return;
     textout_ex(screen, font, "Marked:1234567/1234567(1234567)", 392, 202, COL_WHITE, -1);
-    rectfill(screen, 446, 202, 501, 209, COL_BG);
-    rectfill(screen, 510, 202, 566, 209, COL_BG);
-    rectfill(screen, 574, 202, 632, 209, COL_BG);
+    region_fill(BLOCK_START_FIELD, COL_BG);
+    region_fill(BLOCK_END_FIELD, COL_BG);
+    region_fill(BLOCK_LENGTH_FIELD, COL_BG);
     if (block_end != block_start && rx_active == MAIN_BUF) {
         mouse_Hide();
         bool wraps = block_end < block_start;
         uint32_t length = wraps ? main_lenght - block_start + block_end : block_end - block_start;
-        num_ispis(446, 202, block_start, 7, 1, COL_WHITE);
-        num_ispis(510, 202, block_end, 7, 1, COL_WHITE);
-        num_ispis(574, 202, length, 7, 1, COL_WHITE);
+        num_ispis(BLOCK_START_FIELD.x1, BLOCK_START_FIELD.y1, block_start, 7, 1, COL_WHITE);
+        num_ispis(BLOCK_END_FIELD.x1, BLOCK_END_FIELD.y1, block_end, 7, 1, COL_WHITE);
+        num_ispis(BLOCK_LENGTH_FIELD.x1, BLOCK_LENGTH_FIELD.y1, length, 7, 1, COL_WHITE);
         if (selected_copy == 1) {
             blit(slika1, screen, 0, 0, marker_column(oldblock_start), WAVE_Y1, 1, MARKER_ROWS);
             blit(slika2, screen, 0, 0, marker_column(oldblock_end), WAVE_Y1, 1, MARKER_ROWS);
@@ -195,11 +200,11 @@ void ispis_bloka() {
         oldblock_end = block_end;
     } else {
         selected_copy = 0;
-        textout_ex(screen, font, "-------", 446, 202, COL_WHITE, -1);
-        textout_ex(screen, font, "-------", 510, 202, COL_WHITE, -1);
-        textout_ex(screen, font, "-------", 574, 202, COL_WHITE, -1);
+        textout_ex(screen, font, "-------", BLOCK_START_FIELD.x1, BLOCK_START_FIELD.y1, COL_WHITE, -1);
+        textout_ex(screen, font, "-------", BLOCK_END_FIELD.x1, BLOCK_END_FIELD.y1, COL_WHITE, -1);
+        textout_ex(screen, font, "-------", BLOCK_LENGTH_FIELD.x1, BLOCK_LENGTH_FIELD.y1, COL_WHITE, -1);
     }
-    vline(screen, 150, 40, 160, COL_WHITE);
+    vline(screen, WAVE_PANEL.x1, WAVE_PANEL.y1, 160, COL_WHITE);
     mouse_Show();
 }
 
@@ -207,8 +212,8 @@ void ispis_range() {
     if (range_start != oldrange_start) {
         uint32_t old = oldrange_start;
         mouse_Hide();
-        rectfill(screen, 312, 202, 382, 209, COL_BG);
-        textprintf_ex(screen, font, 312, 202, COL_WHITE, -1, ">:%07lu", (unsigned long)range_start);
+        region_fill(PICK_FIELD, COL_BG);
+        textprintf_ex(screen, font, PICK_FIELD.x1, PICK_FIELD.y1, COL_WHITE, -1, ">:%07lu", (unsigned long)range_start);
         vline(screen, marker_column(old), PICK_TOP, WAVE_Y2, COL_BG);
         restore_pick_column(old);
         vline(screen, marker_column(range_start), PICK_TOP, WAVE_Y2, COL_GREEN);

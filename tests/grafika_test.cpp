@@ -5,6 +5,7 @@
 #include "core/status.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
+#include "screen/transfer.h"
 #include "tests/screen_support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/quit.h"

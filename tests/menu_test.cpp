@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/buffers.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "dialogs/menu.h"

@@ -13,6 +13,7 @@
 #include "audio/sample.h"
 #include "audio/sb.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"
@@ -21,6 +22,7 @@
 #include "tests/headless_allegro.h"
 #include "tests/screen_support.h"
 #include "tests/support.h"
+#include "transmit/send.h"
 #include "transmit/tx.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "audio/buffers.h"
 #include "core/config.h"
+#include "core/input.h"
 #include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"

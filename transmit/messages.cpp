@@ -8,6 +8,7 @@
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "transmit/send.h"
 #include "transmit/tx.h"
@@ -37,7 +38,6 @@ const int EDIT_LEN = 39;     // characters a hand edit covers
 const int PRESS_MS = 100;
 const char END_MARK = '<';
 const int LARGE_FONT = 2, SMALL_FONT = 1;  // the line editor's font2
-const int ROW = 25;                        // message rows apart, pixels
 const int TEXT_X = 207;                    // message text and editor x
 const int RUN_ON_X = 531;  // a "+" between the text frame and SEND: the line keys more than it shows
 
@@ -51,16 +51,15 @@ struct field {
     int label_y;
     int underline_x1, underline_x2;  // under the key letter
     int input_y;
+    region frame;
 };
 const field FIELDS[] = {
-    {MYCALL, "My Call", 310, 5, 11, 324},
-    {toradio, "To Radio", 350, 5, 11, 364},
-    {rst, "Report", 390, 13, 20, 404},
+    {MYCALL, "My Call", 310, 5, 11, 324, MYCALL_FIELD},
+    {toradio, "To Radio", 350, 5, 11, 364, TORADIO_FIELD},
+    {rst, "Report", 390, 13, 20, 404, REPORT_FIELD},
 };
 const int FIELD_X = 13;          // value and editor x
 const int VALUE_DY = 12;         // value y below the label
-const int FRAME_DY1 = 10, FRAME_DY2 = 33;  // frame rows below the label
-const int FRAME_X1 = 6, FRAME_X2 = 145;
 
 FONT* large_font() { return (FONT*)datafile[0].dat; }
 
@@ -73,7 +72,7 @@ void trimmed(char* out, const char* f) {
 }
 
 void draw_generate(int pressed) {
-    button(pressed ? COL_WHITE : COL_LIGHTGREY, 5, 430, 145, 445, pressed ? 1 : -1);
+    region_button(pressed ? COL_WHITE : COL_LIGHTGREY, GENERATE_BUTTON, pressed ? 1 : -1);
     textout_ex(screen, font, "Generate texts", 20, 434, pressed ? COL_BG : COL_WHITE, -1);
     if (!pressed) hline(screen, 20, 442, 26, COL_WHITE);
 }
@@ -154,7 +153,7 @@ void change_report() { change_field(FIELDS[2]); }
 // after one blank, unless that character is a marker already.
 void edit_txtext(int txnr) {
     char* line = txtext + LINE_LEN * txnr;
-    const char* text = input(line, EDIT_LEN, SMALL_FONT, TEXT_X, 302 + ROW * txnr);
+    const char* text = input(line, EDIT_LEN, SMALL_FONT, TEXT_X, 302 + MESSAGE_STEP * txnr);
     if (text) std::memcpy(line, text, EDIT_LEN);
     int p = SHOWN;
     while (p > 0 && line[p] == ' ') p--;
@@ -166,29 +165,29 @@ void edit_txtext(int txnr) {
 }
 
 void ispis_txunosa() {
-    static const char* const PERIODS[] = {"  Period: OFF", "Period: 1.0 min", "Period: 2.5 min"};
     mouse_Hide();
-    rectfill(screen, 0, 310, 146, 456, COL_BG);
+    region_fill(CALL_PANEL, COL_BG);
     for (const field& f : FIELDS) {
         textout_ex(screen, font, f.label, 5, f.label_y, COL_WHITE, -1);
         hline(screen, f.underline_x1, f.label_y + 8, f.underline_x2, COL_WHITE);
         textout_ex(screen, large_font(), f.value, FIELD_X, f.label_y + VALUE_DY, COL_WHITE, -1);
-        rect(screen, FRAME_X1, f.label_y + FRAME_DY1, FRAME_X2, f.label_y + FRAME_DY2, COL_WHITE);
+        region_frame(f.frame, COL_WHITE);
     }
     draw_generate(0);
-    button(COL_LIGHTGREY, 5, 452, 130, 463, -1);
-    textout_ex(screen, font, PERIOD >= 1 && PERIOD <= 2 ? PERIODS[PERIOD] : PERIODS[0], 8, 454, COL_WHITE, -1);
-    button(COL_LIGHTGREY, 135, 452, 145, 463, -1);
-    textout_ex(screen, font, AUTORECORD ? "+" : "-", 137, 454, COL_WHITE, -1);
+    region_button(COL_LIGHTGREY, PERIOD_SWITCH, -1);
+    textout_ex(screen, font, PERIOD_LABELS[PERIOD >= 1 && PERIOD <= 2 ? PERIOD : 0], PERIOD_LABEL_X, PERIOD_LABEL_Y,
+               COL_WHITE, -1);
+    region_button(COL_LIGHTGREY, AUTORECORD_SWITCH, -1);
+    textout_ex(screen, font, AUTORECORD ? "+" : "-", AUTORECORD_LABEL_X, AUTORECORD_LABEL_Y, COL_WHITE, -1);
 }
 
 void ispis_txtexta() {
     mouse_Hide();
-    box(150, 280, 639, 455);
+    region_box(MESSAGE_PANEL);
     for (int i = 0; i < 6; i++) {
-        int y = ROW * i;
+        int y = MESSAGE_STEP * i;
         textprintf_ex(screen, font, 160, 300 + y, COL_WHITE, -1, "TX#%01d:", i + 1);
-        rect(screen, 202, 296 + y, 530, 311 + y, COL_WHITE);
+        region_frame(message_row(MESSAGE_TEXT, i), COL_WHITE);
         textprintf_ex(screen, font, TEXT_X, 300 + y, COL_WHITE, -1, "%.40s", txtext + LINE_LEN * i);
         if (end_marker(i) > SHOWN + 1) textout_ex(screen, font, "+", RUN_ON_X, 300 + y, COL_WHITE, -1);
     }

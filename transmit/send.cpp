@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "core/tick.h"
 #include "platform/cpu.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
 #include "transmit/messages.h"
 #include "transmit/tx.h"
@@ -21,7 +23,6 @@ namespace {
 
 const int LINE = 80;            // characters per line of txtext
 const int PAN_RIGHT = 255;      // the transmit stream leaves on the right channel
-const int REPEAT_MS = 120;      // a held arrow steps this often
 const int PRESS_MS = 100;       // STOP and the PTT switch stay drawn pressed this long
 const int KEEP_LOW_BITS = 0xFF; // stopsend clears transmitting (0x100) and above
 const long SPEED_SLOW = 100, SPEED_KNEE = 3000, SPEED_FAST = 16500;  // lpm
@@ -30,30 +31,28 @@ const long SCALE_MOUSE_X = 33;  // pointer x of 0 on the scales, 100 a pixel
 const long SCALE_SPEED_TOP = 8400;
 
 // The SEND column: row i at y + 25 i.
-const int SEND_X1 = 540, SEND_Y1 = 296, SEND_X2 = 580, SEND_Y2 = 311, ROW = 25;
 const int SEND_TEXT_X = 545, SEND_TEXT_Y = 300;
-const int MARK_X1 = 544, MARK_Y1 = 298, MARK_X2 = 576, MARK_Y2 = 309;
-const int STOP_X1 = 590, STOP_Y1 = 296, STOP_X2 = 620, STOP_Y2 = 411;
 const int STOP_LETTER_X = 602, STOP_LETTER_Y = 333, STOP_LETTER_STEP = 10;
 const int STOP_LINE_X1 = 602, STOP_LINE_X2 = 608, STOP_LINE_Y = 361;
-const int TUN_X1 = 590, TUN_Y1 = 421, TUN_X2 = 620, TUN_Y2 = 436, TUN_TEXT_X = 594, TUN_TEXT_Y = 425;
-const int TUN_MARK_X1 = 592, TUN_MARK_Y1 = 423, TUN_MARK_X2 = 618, TUN_MARK_Y2 = 434;
-const int PTT_X1 = 587, PTT_Y1 = 244, PTT_X2 = 636, PTT_Y2 = 254, PTT_TEXT_X = 592, PTT_TEXT_Y = 246;
-const int HELP_Y = 472, HELP_TEXT_X = 4, HELP_CHARS = 79;
+const int TUN_TEXT_X = 594, TUN_TEXT_Y = 425;
+const int PTT_TEXT_X = 592, PTT_TEXT_Y = 246;
+const int HELP_CHARS = 79;
 
 // The two controls: the label's row, the value field cleared and printed on it, the unit,
 // and the control row below.
 struct tx_control {
     const char* label;
     int label_y;
-    int clear_x1, clear_x2;  // the value's field, label_y - 3 .. label_y + 9
+    region value;  // the value's field
     int value_x, digits;
     const char* unit;
     int unit_x;
-    int y;  // outer frame (5, y)-(145, y + 20)
+    region frame, scale, left, right;
 };
-const tx_control SPEED_CONTROL = {"TX speed", 230, 78, 145, 78, 5, "lpm", 120, 240};
-const tx_control TONE_CONTROL = {"TX tone", 270, 92, 143, 92, 4, "Hz", 128, 280};
+const tx_control TXSPEED_PANEL = {"TX speed", 230, TXSPEED_VALUE, 78, 5, "lpm", 120,
+                                  TXSPEED_CONTROL, TXSPEED_SCALE_FRAME, TXSPEED_LEFT, TXSPEED_RIGHT};
+const tx_control TXTONE_PANEL = {"TX tone", 270, TXTONE_VALUE, 92, 4, "Hz", 128,
+                                 TXTONE_CONTROL, TXTONE_SCALE_FRAME, TXTONE_LEFT, TXTONE_RIGHT};
 
 enum look { LOOK_PLAIN, LOOK_AUTO, LOOK_TX, LOOK_TX_AUTO };
 
@@ -74,24 +73,25 @@ int send_look(int row) {
 }
 
 void draw_send(int row, int pressed) {
-    int dy = ROW * row;
+    int dy = MESSAGE_STEP * row;
     int bevel = pressed ? 1 : -1;
+    region b = message_row(SEND_BUTTON, row);
     switch (send_look(row)) {
         case LOOK_AUTO:
-            button(COL_RED, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, bevel);
+            region_button(COL_RED, b, bevel);
             textout_ex(screen, font, "SEND", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
             break;
         case LOOK_TX:
-            button(COL_YELLOW, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, bevel);
+            region_button(COL_YELLOW, b, bevel);
             textout_ex(screen, font, " TX", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_BG, -1);
             break;
         case LOOK_TX_AUTO:
-            button(COL_YELLOW, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, -1);
-            button(COL_RED, MARK_X1, MARK_Y1 + dy, MARK_X2, MARK_Y2 + dy, -1);
+            region_button(COL_YELLOW, b, -1);
+            region_button(COL_RED, message_row(SEND_MARK, row), -1);
             textout_ex(screen, font, " TX", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
             break;
         default:
-            button(COL_LIGHTGREY, SEND_X1, SEND_Y1 + dy, SEND_X2, SEND_Y2 + dy, -1);
+            region_button(COL_LIGHTGREY, b, -1);
             textout_ex(screen, font, "SEND", SEND_TEXT_X, SEND_TEXT_Y + dy, COL_WHITE, -1);
             break;
     }
@@ -115,49 +115,45 @@ void wait_right_release() {
     }
 }
 
-void draw_arrow(int x1, int y1, int x2, int y2, bool held, const char* sign, int sx, int sy) {
+void draw_arrow(const region& r, bool held, const char* sign, int sx, int sy) {
     int p = held ? 1 : 0;
-    button(held ? COL_WHITE : COL_LIGHTGREY, x1, y1, x2, y2, held ? 1 : -1);
+    region_button(held ? COL_WHITE : COL_LIGHTGREY, r, held ? 1 : -1);
     textout_ex(screen, font, sign, sx + p, sy + p, held ? COL_BG : COL_WHITE, -1);
 }
 
 void draw_control(const tx_control& c, long value, long knob, int pressed) {
     int shown = hide_pointer();
     textout_ex(screen, font, c.label, 5, c.label_y, COL_WHITE, -1);
-    rectfill(screen, c.clear_x1, c.label_y - 3, c.clear_x2, c.label_y + 9, COL_BG);
+    region_fill(c.value, COL_BG);
     num_ispis(c.value_x, c.label_y, value, c.digits, 0, COL_WHITE);
     textout_ex(screen, font, c.unit, c.unit_x, c.label_y, COL_WHITE, -1);
-    int y = c.y;
-    rect(screen, 5, y, 145, y + 20, COL_LIGHTGREY);
-    rect(screen, 26, y, 123, y + 20, COL_LIGHTGREY);
-    rectfill(screen, 27, y + 1, 122, y + 19, COL_BG);
-    if (pressed == 0 || pressed == 1) draw_arrow(7, y + 2, 25, y + 18, pressed == 1, "<", 12, y + 7);
-    if (pressed == 0 || pressed == 2) draw_arrow(125, y + 2, 143, y + 18, pressed == 2, ">", 132, y + 7);
-    int x = 28 + (int)((knob - 100) / 100);
-    button(pressed == 4 ? COL_WHITE : COL_LIGHTGREY, x, y + 2, x + 10, y + 18, pressed == 4 ? 1 : -1);
+    region_frame(c.frame, COL_LIGHTGREY);
+    region_frame(c.scale, COL_LIGHTGREY);
+    region_fill({c.scale.x1 + 1, c.scale.y1 + 1, c.scale.x2 - 1, c.scale.y2 - 1}, COL_BG);
+    int sign_y = c.left.y1 + 5;
+    if (pressed == 0 || pressed == 1) draw_arrow(c.left, pressed == 1, "<", c.left.x1 + 5, sign_y);
+    if (pressed == 0 || pressed == 2) draw_arrow(c.right, pressed == 2, ">", c.right.x1 + 7, sign_y);
+    int x = c.scale.x1 + 2 + (int)((knob - 100) / 100);
+    region_button(pressed == 4 ? COL_WHITE : COL_LIGHTGREY, {x, c.left.y1, x + 10, c.left.y2}, pressed == 4 ? 1 : -1);
     restore_pointer(shown);
 }
 
-long speed_step(long s, bool left) {
+long txspeed_step(long s, bool left) {
     if (left) return s > SPEED_KNEE ? s - 250 : s > SPEED_SLOW ? s - 100 : s;
     return s < SPEED_KNEE ? s + 100 : s < SPEED_FAST ? s + 250 : s;
 }
 
-// An arrow: one step at once, then one every 120 ms while the left button is held.
+void show_txspeed(long v, int pressed) {
+    ispis_txspeed(v, pressed);
+    TXSPEED = v;
+}
+
 long hold_speed(long v, bool left) {
-    do {
-        kuca(1);
-        v = speed_step(v, left);
-        ispis_txspeed(v, left ? 1 : 2);
-        TXSPEED = v;
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
+    v = hold_arrow(v, left, txspeed_step, show_txspeed);
     set_tx();
     ispis_txspeed(v, 0);
     return v;
 }
-
-long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Half the rate, and the highest tone the controls give below it.
 long half_rate() { return DSP_SPEED / 2; }
@@ -174,30 +170,32 @@ long tone_release(long t) {
     return t;
 }
 
-long hold_tone(long t, bool left) {
-    do {
-        kuca(1);
-        if (left) {
-            if (t > TONE_LOW) t -= TONE_STEP;
-        } else {
-            if (t < TONE_HIGH) t += TONE_STEP;
-            if (t > half_rate() - TONE_STEP) t = tone_top();
-        }
-        TXTONE = t;
-        ispis_txtone(t, left ? 1 : 2);
-        rest_fed(REPEAT_MS);
-    } while (mouse_b & 1);
-    return tone_release(t);
+long txtone_step(long t, bool left) {
+    if (left) return t > TONE_LOW ? t - TONE_STEP : t;
+    if (t < TONE_HIGH) t += TONE_STEP;
+    return t > half_rate() - TONE_STEP ? tone_top() : t;
 }
+
+void show_txtone(long t, int pressed) {
+    TXTONE = t;
+    ispis_txtone(t, pressed);
+}
+
+long hold_tone(long t, bool left) { return tone_release(hold_arrow(t, left, txtone_step, show_txtone)); }
 
 void help_line(const char* text) {
     int shown = hide_pointer();
-    rectfill(screen, 0, HELP_Y, 639, 479, COL_BG);
-    textprintf_ex(screen, font, HELP_TEXT_X, HELP_Y, COL_WHITE, -1, "%.*s", HELP_CHARS, text);
+    region_fill(HELP_LINE, COL_BG);
+    textprintf_ex(screen, font, HELP_TEXT_X, HELP_LINE.y1, COL_WHITE, -1, "%.*s", HELP_CHARS, text);
     restore_pointer(shown);
 }
 
 }  // namespace
+
+void stop_tx_stream() {
+    if (tx_signal) stop_audio_stream(tx_signal);
+    tx_signal = nullptr;
+}
 
 int32_t tx_pause() {
     long m = 2000L * PLAYBUF / DSP_SPEED;  // two stream buffers, whole ms
@@ -256,7 +254,7 @@ long txspeed_somewhere() {
     long s = 0, drawn = -1;
     do {
         kuca(1);
-        s = clamp((mouse_x - SCALE_MOUSE_X) * 100, SPEED_SLOW, SCALE_SPEED_TOP);
+        s = std::clamp<long>((mouse_x - SCALE_MOUSE_X) * 100, SPEED_SLOW, SCALE_SPEED_TOP);
         if (s > SPEED_KNEE) s = (long)(SPEED_KNEE + 2.5 * (s - SPEED_KNEE));
         if (s != drawn) {
             ispis_txspeed(s, 4);
@@ -279,7 +277,7 @@ long txtone_somewhere() {
     long t = 0, drawn = -1;
     do {
         kuca(1);
-        t = clamp((mouse_x - SCALE_MOUSE_X) * 100, TONE_LOW, TONE_HIGH);
+        t = std::clamp<long>((mouse_x - SCALE_MOUSE_X) * 100, TONE_LOW, TONE_HIGH);
         if (t > half_rate() - TONE_STEP) t = tone_top();
         TXTONE = t;
         if (t != drawn) {
@@ -296,15 +294,15 @@ long txtone_somewhere() {
 // The knob stands at the speed below 3000 lpm and at 3000 + (speed - 3000) / 2.5 above.
 void ispis_txspeed(long speed, int pressed) {
     long v = speed < SPEED_KNEE ? speed : (long)(SPEED_KNEE + (speed - SPEED_KNEE) / 2.5);
-    draw_control(SPEED_CONTROL, speed, v, pressed);
+    draw_control(TXSPEED_PANEL, speed, v, pressed);
 }
 
-void ispis_txtone(long tone, int pressed) { draw_control(TONE_CONTROL, tone, tone, pressed); }
+void ispis_txtone(long tone, int pressed) { draw_control(TXTONE_PANEL, tone, tone, pressed); }
 
 void ispis_ptt(int status) {
     int shown = hide_pointer();
     bool pressed = status & 1;
-    button(pressed ? COL_WHITE : COL_LIGHTGREY, PTT_X1, PTT_Y1, PTT_X2, PTT_Y2, -1);
+    region_button(pressed ? COL_WHITE : COL_LIGHTGREY, PTT_BUTTON, -1);
     textout_ex(screen, font, (status & 2) ? "PTT:+" : "PTT:-", PTT_TEXT_X, PTT_TEXT_Y,
                pressed ? COL_BG : COL_WHITE, -1);
     restore_pointer(shown);
@@ -332,7 +330,7 @@ void ispis_sendcol(int pressed) {
 void ispis_stop(int pressed) {
     int shown = hide_pointer();
     int ink = pressed ? COL_BG : COL_WHITE;
-    button(pressed ? COL_WHITE : COL_LIGHTGREY, STOP_X1, STOP_Y1, STOP_X2, STOP_Y2, pressed ? 1 : -1);
+    region_button(pressed ? COL_WHITE : COL_LIGHTGREY, TX_STOP_BUTTON, pressed ? 1 : -1);
     static const char* const LETTERS[] = {"S", "T", "O", "P"};
     for (int i = 0; i < 4; i++)
         textout_ex(screen, font, LETTERS[i], STOP_LETTER_X, STOP_LETTER_Y + STOP_LETTER_STEP * i, ink, -1);
@@ -346,14 +344,14 @@ void ispis_tun() {
     int shown = hide_pointer();
     bool pressed = TX == TX_TUNE, automatic = TXNEXT == TX_TUNE;
     if (pressed && automatic) {
-        button(COL_YELLOW, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
-        button(COL_RED, TUN_MARK_X1, TUN_MARK_Y1, TUN_MARK_X2, TUN_MARK_Y2, -1);
+        region_button(COL_YELLOW, TUN_BUTTON, -1);
+        region_button(COL_RED, TUN_MARK, -1);
         textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
     } else if (automatic) {
-        button(COL_RED, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, -1);
+        region_button(COL_RED, TUN_BUTTON, -1);
         textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y, COL_WHITE, -1);
     } else {
-        button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_X1, TUN_Y1, TUN_X2, TUN_Y2, pressed ? 1 : -1);
+        region_button(pressed ? COL_YELLOW : COL_LIGHTGREY, TUN_BUTTON, pressed ? 1 : -1);
         textout_ex(screen, font, "TUN", TUN_TEXT_X, TUN_TEXT_Y + (pressed ? 1 : 0), pressed ? COL_BG : COL_WHITE, -1);
     }
     restore_pointer(shown);

@@ -6,6 +6,7 @@
 
 void send(int txnr);  // 0..5 message txnr + 1, 6 the tune, -1..-6 toggle the automatic message
 void stopsend();      // ends any transmission; PTT goes 100 ms after the audio
+void stop_tx_stream();  // stops and forgets the transmit stream if it exists
 // The TX delay as leading silence, samples: the stream's two first buffers already
 // play silence; negative when they alone outlast TXDelay.
 int32_t tx_pause();

@@ -221,8 +221,3 @@ const char* ptt_open() {
     if (TXPort > LAST_COM && TXPort <= LAST_LPT) return parallel_attach(TXPort - LAST_COM);
     return nullptr;
 }
-
-void stop_tx_stream() {
-    if (tx_signal) stop_audio_stream(tx_signal);
-    tx_signal = nullptr;
-}

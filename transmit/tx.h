@@ -1,9 +1,9 @@
 // The Morse keyer and the sine generator that turn one message line into keyed tone, one
 // stream buffer at a time, and the PTT port that keys the transmitter.
 #pragma once
-#include <allegro.h>
-
 #include <cstdint>
+
+struct AUDIOSTREAM;  // the library's stream, opened and stopped by transmit control (transmit/send)
 
 const int TX_SINUS_SIZE = 5000;  // bytes of tx_sinus
 const int TX_TUNE = 7;           // TX while the tune is sent
@@ -42,4 +42,3 @@ void PTT(int status);   // status != 0 keys the configured port, 0 releases; not
 // Opens the Linux end of the configured port (TXPort 1..6); nullptr when it works or
 // there is no port, else the failure in words.
 const char* ptt_open();
-void stop_tx_stream();  // stops and forgets the transmit stream if it exists
