@@ -81,7 +81,6 @@ const int PERIOD_LEVEL = 29;  // the period switch's help zone
 
 // With PingFinder=1 the "Decoded:" line is a zone of its own; it overlaps no other.
 const int PING_LEVEL = 35;
-const int PING_X1 = 150, PING_Y1 = 210, PING_X2 = 639, PING_Y2 = 220;
 
 struct help_text {
     int level;
@@ -143,7 +142,8 @@ void helper() {
             break;
         }
     }
-    if (level == 0 && PINGFINDER && mouse_InBox(PING_X1, PING_Y1, PING_X2, PING_Y2)) level = PING_LEVEL;
+    const region& d = DECODED_LINE;
+    if (level == 0 && PINGFINDER && mouse_InBox(d.x1, d.y1, d.x2, d.y2)) level = PING_LEVEL;
     if (level != oldlevel) {
         saraj();
         oldlevel = level;

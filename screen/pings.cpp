@@ -6,10 +6,11 @@
 
 #include "audio/buffers.h"
 #include "core/config.h"
-#include "core/loop.h"
 #include "core/status.h"
 #include "screen/grafika.h"
+#include "screen/layout.h"
 #include "screen/mouse.h"
+#include "screen/transfer.h"
 #include "screen/wave.h"
 
 std::vector<ping> pings_shown;
@@ -18,8 +19,8 @@ bool pings_recording = false;
 
 namespace {
 
-const int READOUT_X = 226, READOUT_Y = 212;  // after "Decoded: " on the decoder line
-const int READOUT_X2 = 638;
+// After "Decoded: " on the decoder line, inside its frame.
+const region READOUT = {DECODED_LINE.x1 + 76, DECODED_LINE.y1 + 1, DECODED_LINE.x2 - 1, DECODED_LINE.y2 - 1};
 const int LEAD_MS = 50;  // the pick goes this far before a ping's start
 
 // Where n or b puts the pick for ping i; never 0, which means no pick.
@@ -31,8 +32,8 @@ uint32_t pick_for(const ping& p) {
 // The help line's status message, as the main loop writes its own.
 void status_line(const char* text) {
     mouse_Hide();
-    rectfill(screen, 0, 472, 639, 479, COL_BG);
-    textout_ex(screen, font, text, 4, 472, COL_WHITE, -1);
+    region_fill(HELP_LINE, COL_BG);
+    textout_ex(screen, font, text, HELP_TEXT_X, HELP_LINE.y1, COL_WHITE, -1);
     mouse_Show();
 }
 
@@ -47,8 +48,8 @@ std::string ping_readout(const ping& p, int index, int count) {
 
 void ispis_ping(const std::string& text) {
     mouse_Hide();
-    rectfill(screen, READOUT_X, READOUT_Y - 1, READOUT_X2, READOUT_Y + 7, COL_BG);
-    textout_ex(screen, font, text.c_str(), READOUT_X, READOUT_Y, COL_WHITE, -1);
+    region_fill(READOUT, COL_BG);
+    textout_ex(screen, font, text.c_str(), READOUT.x1, READOUT.y1 + 1, COL_WHITE, -1);
     mouse_Show();
 }
 
