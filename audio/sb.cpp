@@ -1,7 +1,10 @@
 #include "audio/sb.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/mixer.h"
 #include "audio/record.h"
@@ -202,6 +205,22 @@ uint16_t sb_read_counter() {
     return (uint16_t)(lo | hi << 8);
 }
 
+// The first of BLASTER's tokens that is no setting, "" when each is one: a letter of
+// A, D, E, H, I, M, P, T and its number (hexadecimal for the ports A, E, M, P).
+std::string unreadable_token(const char* blaster) {
+    std::string copy = blaster;
+    for (char* t = std::strtok(&copy[0], " \t"); t; t = std::strtok(nullptr, " \t")) {
+        char letter = (char)std::toupper((unsigned char)*t);
+        bool port = std::strchr("AEMP", letter) != nullptr;
+        if (!port && !std::strchr("DHIT", letter)) return t;
+        const char* n = t + 1;
+        if (!*n) return t;
+        for (; *n; n++)
+            if (port ? !std::isxdigit((unsigned char)*n) : !std::isdigit((unsigned char)*n)) return t;
+    }
+    return "";
+}
+
 }  // namespace
 
 void sb_transfer_reset() {
@@ -216,7 +235,18 @@ void sb_check_blaster() {
     const char* env = std::getenv("BLASTER");
     if (!env) return;  // the mixer set-up names this one
     sb_getparams();
-    sbcard_probe(blaster_base(env), sb_irq, sb_dmachan);
+    unsigned base = blaster_base(env);
+    std::string bad = unreadable_token(env);
+    if (env[std::strspn(env, " \t")] == 0)
+        std::fprintf(stderr, "BLASTER=\"%s\" holds no setting: it reads as A%X I%u D%u.\n", env, base, sb_irq,
+                     sb_dmachan);
+    else if (!bad.empty())
+        std::fprintf(stderr, "BLASTER=\"%s\": \"%s\" is no setting (a letter and a number, as A220 I7 D1 T4): "
+                     "it reads as A%X I%u D%u.\n", env, bad.c_str(), base, sb_irq, sb_dmachan);
+    if (!sbcard_base_possible(base))
+        std::fprintf(stderr, "BLASTER says A%X, a base no card can have (210 to 260 in hex): its mixer will not be set.\n",
+                     base);
+    sbcard_probe(base, sb_irq, sb_dmachan);
 }
 
 uint32_t sb_init() {

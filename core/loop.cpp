@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/buffers.h"
@@ -30,6 +31,8 @@
 #include "transmit/tx.h"
 
 namespace {
+
+std::atomic<bool> close_pressed{false};  // set by the library's thread, taken by a pass
 
 const int PRESS_MS = 100;  // a clicked switch stays drawn pressed this long
 
@@ -576,6 +579,8 @@ int button_state(int state, bool down) { return down ? (state == 0 ? 1 : 2) : 0;
 
 }  // namespace
 
+void window_close_pressed() { close_pressed = true; }
+
 const region* click_zone(int i) {
     const int left = (int)(sizeof LEFT_ZONES / sizeof LEFT_ZONES[0]);
     const int other = (int)(sizeof OTHER_ZONES / sizeof OTHER_ZONES[0]);
@@ -625,6 +630,7 @@ void loop_pass() {
         record_request = false;
         rec();
     }
+    if (close_pressed.exchange(false)) quit();
     if (keypressed()) {
         kkk = readkey();
         key_dispatch();

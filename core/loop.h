@@ -3,8 +3,13 @@
 #pragma once
 #include "screen/layout.h"
 
-void loop_pass();      // one pass: end-of-recording steps, clicks, a requested recording, one key, the tick
+// One pass: end-of-recording steps, clicks, a requested recording, the window's close
+// button, one key, the tick.
+void loop_pass();
 void glavna_petlja();  // runs passes until izlaz
+// The window's close button, from the graphics library's thread: the next pass asks the
+// QUIT question, as the QUIT button does.
+void window_close_pressed();
 // The rectangle of click zone i, the left-click zones first and then the right and
 // middle ones, in the order they are tested; nullptr past the last.
 const region* click_zone(int i);

@@ -164,6 +164,7 @@ int main() {
         std::snprintf(message, sizeof message, "Cannot set the 640 x 480 x 256 graphics mode: %s", allegro_error);
         error_hapend(message);
     }
+    set_close_button_callback(window_close_pressed);
     set_palette(paleta);
     datafile = load_datafile(data_path("font.dat").c_str());
     fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "

@@ -131,6 +131,10 @@ void check_signals() {
     int sig = signal_caught();
     if (!sig) return;
     char message[64];
-    std::snprintf(message, sizeof message, "KESTRA stopped by signal %s.", sigabbrev_np(sig));
+    const char* name = sigabbrev_np(sig);
+    if (name)
+        std::snprintf(message, sizeof message, "KESTRA stopped by signal %s.", name);
+    else
+        std::snprintf(message, sizeof message, "KESTRA stopped by signal RTMIN+%d.", sig - SIGRTMIN);
     error_hapend(message);
 }

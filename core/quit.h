@@ -14,5 +14,6 @@ extern const char* const FAREWELL;  // the normal exit's text, "73 de VARGO" and
 void error_hapend(const char* message);
 void quit();        // the QUIT prompt; sets izlaz on "y"
 void ispis_quit();  // the QUIT button, released
-// A SIGINT, SIGTERM, SIGHUP or SIGQUIT seen: ends through error_hapend with a message, status 1.
+// A signal that ends the program seen (SIGINT, SIGTERM ...): ends through error_hapend with
+// a message, status 1.
 void check_signals();

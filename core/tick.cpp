@@ -17,6 +17,7 @@
 #include "core/status.h"
 #include "platform/cpu.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -279,6 +280,13 @@ void kuca(int maska) {
         kkk = 0;
     }
     ispis_vremena(maska & 1);
+    if (stop_signal_caught()) {
+        // Ctrl+Z and the like: the station is idle before the process stops, and idle when
+        // it is continued; the transmitter was released as the signal came.
+        stop_recording();
+        stop_all();
+        stop_for_signal();
+    }
     if (PERIOD != 0 && periods_started && period_boundary()) {
         copy_period_digits();
         if (TxPeriod)

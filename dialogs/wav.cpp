@@ -1,6 +1,9 @@
 #include "dialogs/wav.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "core/config.h"
 #include "core/keycodes.h"
 #include "core/input.h"
+#include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
 #include "dialogs/wavfile.h"
@@ -57,6 +61,12 @@ void progress_to(int width) { rectfill(screen, dlg_x1 + 7, dlg_y1 + 16, dlg_x1 +
 // The progress of a long operation: the bar filled in proportion.
 void progress_of(uint32_t done, uint32_t total) { progress_to((int)((uint64_t)BAR_STEPS * done / total)); }
 
+// A long read goes on under the tick, as a waiting loop does.
+void tick_while_reading() {
+    kuca(HOLD_MASKA);
+    check_signals();
+}
+
 // Digits, ":;<=>?@" and capitals; letters typed in lower case count as capitals.
 void read_entry() {
     int n = 0;
@@ -95,10 +105,31 @@ void save_named(int k) {
     wait_ticking(MESSAGE_MS, HOLD_MASKA);
 }
 
+// Opens `path` for reading when it is a regular file. A FIFO or a device named like a
+// WAV file would block the open or the reads for ever: it is opened without waiting and
+// refused. nullptr with *not_regular telling the two failures apart.
+FILE* open_regular(const char* path, bool* not_regular) {
+    *not_regular = false;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        *not_regular = true;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 void load(int k) {
-    FILE* f = std::fopen(file_name().c_str(), "rb");
+    bool not_regular;
+    FILE* f = open_regular(file_name().c_str(), &not_regular);
     if (!f) {
-        fail_message("File not", "found !!", 16);
+        if (not_regular)
+            fail_message("Not a regular", "file !!", 6);
+        else
+            fail_message("File not", "found !!", 16);
         return;
     }
     const char* failure = wav_load(f, k);
@@ -136,7 +167,7 @@ void ispis_unos(const char* text) {
 
 const char* wav_load(FILE* f, int k) {
     wav_format w;
-    const char* refused = wav_read_header(f, &w);
+    const char* refused = wav_read_header(f, &w, tick_while_reading);
     if (refused) return refused;
     title("Loading...");
     progress_frame();

@@ -1,5 +1,6 @@
 #include "dialogs/wavfile.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "audio/buffers.h"
@@ -28,10 +29,19 @@ uint32_t little32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+const uint32_t CHECK_EVERY_BYTES = 4096;  // a read this long takes well under a millisecond
+const auto READING_EVERY = std::chrono::milliseconds(1);
+
 // Byte-wise search: after a "d" the next three bytes are read whole; a mismatch resumes
-// the search after them. False when the file ends first.
-bool find_data_chunk(FILE* f) {
-    for (;;) {
+// the search after them. False when the file ends first. A file may hold gigabytes
+// before its data chunk, or none: reading() is called about once a millisecond.
+bool find_data_chunk(FILE* f, void (*reading)()) {
+    auto called = std::chrono::steady_clock::now();
+    for (uint32_t n = 1;; n++) {
+        if (reading && n % CHECK_EVERY_BYTES == 0 && std::chrono::steady_clock::now() - called >= READING_EVERY) {
+            reading();
+            called = std::chrono::steady_clock::now();
+        }
         int c = std::fgetc(f);
         if (c == EOF) return false;
         if (c != 'd') continue;
@@ -95,7 +105,7 @@ int uzmi_podatak(FILE* handle, unsigned char* data) {
     return 1;
 }
 
-const char* wav_read_header(FILE* f, wav_format* w) {
+const char* wav_read_header(FILE* f, wav_format* w, void (*reading)()) {
     pointer = duzina = 0;
     unsigned char header[HEADER_BYTES];
     if (std::fread(header, 1, HEADER_BYTES, f) != HEADER_BYTES) return "Format";
@@ -103,7 +113,7 @@ const char* wav_read_header(FILE* f, wav_format* w) {
     if (header[OFF_BITS] != 8) return "Not 8bit";
     w->rate = little32(header + OFF_RATE);
     if (w->rate == 0) return "Format";
-    if (!find_data_chunk(f)) return "Format";
+    if (!find_data_chunk(f, reading)) return "Format";
     unsigned char size[4];
     if (std::fread(size, 1, 4, f) != 4) return "Format";
     w->left = little32(size);

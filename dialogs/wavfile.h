@@ -22,7 +22,9 @@ struct wav_format {
 int uzmi_podatak(FILE* handle, unsigned char* data);
 // Reads the header up to the data chunk's samples into *w. nullptr when the file can be
 // loaded; otherwise the first line of the message: "Not mono", "Not 8bit" or "Format".
-const char* wav_read_header(FILE* f, wav_format* w);
+// reading() (when not nullptr) is called about once a millisecond while the search for
+// the data chunk reads, which may take long: the dialog ticks there.
+const char* wav_read_header(FILE* f, wav_format* w, void (*reading)());
 // Fills s[0..n) from the data chunk at `rate` Hz: index t holds the file's byte
 // trunc((t + 1) * w.rate / rate) - 1, silence before the first and after the data ends.
 // progress(t, n) is called as the samples go in. nullptr when read, "Read" when a read

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = fmemopen(file.data(), file.size(), "rb");
     if (!f) std::abort();
     wav_format w;
-    if (!wav_read_header(f, &w)) {
+    if (!wav_read_header(f, &w, nullptr)) {
         std::vector<unsigned char> samples(LENGTH);
         if (wav_read_samples(f, w, rate, samples.data(), LENGTH, no_progress)) std::abort();  // memory never fails a read
         bool in_file[256] = {};

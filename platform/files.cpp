@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <clocale>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -57,6 +59,34 @@ bool follow_links(std::string path, std::string& real, std::string& reason) {
     }
     reason = path + ": " + std::strerror(ELOOP);
     return false;
+}
+
+// The temporary files' names: one pattern whatever the target is called, so that a name
+// as long as the system allows still has room beside it, and so that what a killed
+// process left is recognised as the program's own.
+const char TEMP_LEAD[] = ".kestra-new.";
+const char TEMP_X[] = "XXXXXX";
+const time_t STALE_S = 60;  // older than any save takes
+
+// Removes the temporary files in `folder` that a process killed during a save left: of
+// the program's pattern, older than a save takes, and not locked by a save in progress
+// (each holds a lock on its file while it writes; the lock goes with the process).
+void remove_stale_temps(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    const size_t lead = sizeof TEMP_LEAD - 1, tail = sizeof TEMP_X - 1;
+    time_t now = time(nullptr);
+    while (dirent* e = readdir(d)) {
+        if (std::strlen(e->d_name) != lead + tail || std::strncmp(e->d_name, TEMP_LEAD, lead) != 0) continue;
+        std::string path = folder + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > STALE_S && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(d);
 }
 
 bool fail(new_file& f, const std::string& what) {
@@ -122,11 +152,12 @@ bool file_begin(new_file& f, const char* path) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    size_t slash = f.target.rfind('/');
-    std::string base = slash == std::string::npos ? f.target : f.target.substr(slash + 1);
-    f.temp = folder_of(f.target) + "/." + base + ".XXXXXX";
+    std::string folder = folder_of(f.target);
+    remove_stale_temps(folder);
+    f.temp = folder + "/" + TEMP_LEAD + TEMP_X;
     f.fd = mkostemp(&f.temp[0], O_CLOEXEC);
     if (f.fd < 0) return fail(f, "cannot create a new file beside " + f.target);
+    flock(f.fd, LOCK_EX);  // held until the file is closed: it is not stale meanwhile
     // The owner first: changing it may clear set-id bits that the mode then puts back.
     if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
         int ignored = fchown(f.fd, old.st_uid, old.st_gid);  // refused unless privileged: the file is ours then

@@ -13,7 +13,8 @@ const char* con_mark();
 
 // A file being replaced. The new contents go into a temporary file beside the file's
 // real place (a symlink is followed to what it names), which gets the old file's mode
-// and, where the process may, its owner. Only when every byte is written, synced and the
+// and, where the process may, its owner; temporary files that a killed save left in
+// that folder are removed first. Only when every byte is written, synced and the
 // file closed is it renamed over the old one; on any failure the old file stays as it
 // was and `reason` says why in words.
 struct new_file {

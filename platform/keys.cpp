@@ -171,8 +171,9 @@ void key_queue(int code) {
 void text_key_wait() {
     termios saved;
     const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    termios raw;
     if (tty) {
-        termios raw = saved;
+        raw = saved;
         raw.c_lflag &= ~(ICANON | ECHO);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
@@ -180,6 +181,12 @@ void text_key_wait() {
     }
     unsigned char bytes[32];
     while (!signal_caught()) {
+        if (stop_signal_caught()) {
+            // Ctrl+Z at the prompt: the terminal as it was while stopped, raw again after.
+            if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            stop_for_signal();
+            if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        }
         pollfd p = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&p, 1, 100);  // ms, so that a caught signal ends the wait soon
         if (ready < 0 && errno != EINTR) break;

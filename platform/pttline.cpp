@@ -29,6 +29,7 @@ struct sink {
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
     uint8_t inverted = 0;     // a subset of used; also the released state (0 on an LPT port)
+    std::atomic<uint8_t> logged{0};  // a log sink's levels as last written
     bool reported = false;    // a failure to drive is said once
     char path[256] = "";
     char failure[400] = "";
@@ -99,7 +100,7 @@ char* put_number(char* p, unsigned long v, int width) {
 
 // "1766577600.125 DTR=1 RTS=0\n" or "1766577600.125 DATA=FF\n", written in one call.
 // Only async-signal-safe calls: the crash handlers write it too.
-void log_line(int fd, bool com, uint8_t lines) {
+void log_line(sink& s, bool com, uint8_t lines) {
     static const char HEX[] = "0123456789ABCDEF";
     char text[64];
     timespec now;
@@ -120,7 +121,8 @@ void log_line(int fd, bool com, uint8_t lines) {
         p += 8;
     }
     *p++ = '\n';
-    ssize_t ignored = write(fd, text, (size_t)(p - text));
+    s.logged = lines;
+    ssize_t ignored = write(s.fd.load(), text, (size_t)(p - text));
     (void)ignored;
 }
 
@@ -140,7 +142,7 @@ const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
             return refusal;
         }
         case SINK_LOG:
-            if (lines != before) log_line(fd, com, lines);
+            if (s.logged.load() != lines) log_line(s, com, lines);  // a change, as the log shows it
             return nullptr;
         case SINK_PPDEV: {
             unsigned char data = lines;
@@ -245,7 +247,7 @@ const char* pttline_open(int slot) {
     s.kind = kind;
     s.fd = fd;
     s.open = true;
-    if (kind == SINK_LOG) log_line(fd, is_com(slot), s.inverted);
+    if (kind == SINK_LOG) log_line(s, is_com(slot), s.inverted);
     return nullptr;
 }
 
@@ -270,7 +272,10 @@ void pttline_release_all() {
             case SINK_CAT:
                 if (fd >= 0) cat_release_now(fd);
                 break;
-            case SINK_LOG: log_line(fd, is_com(slot), s.inverted); break;
+            case SINK_LOG:
+                // Released already: the exit handler after a clean exit writes no second line.
+                if (s.logged.load() != s.inverted) log_line(s, is_com(slot), s.inverted);
+                break;
             case SINK_PPDEV: {
                 unsigned char zero = 0;
                 ioctl(fd, PPWDATA, &zero);

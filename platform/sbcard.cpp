@@ -197,8 +197,7 @@ bool parse_jumpers(const char* text, uint16_t& base, int& irq, int& dma) {
         default: return false;
         }
     }
-    bool base_ok = base >= 0x210 && base <= 0x260 && (base & 0xF) == 0;
-    return base_ok && irq >= 2 && irq <= 15 && dma >= 0 && dma <= 3;
+    return sbcard_base_possible(base) && irq >= 2 && irq <= 15 && dma >= 0 && dma <= 3;
 }
 
 // The jumpers KESTRA_CARD gives (the defaults when unset); false when it cannot be read.
@@ -301,6 +300,8 @@ void sbcard_configure() {
     power_on();
 }
 
+bool sbcard_base_possible(unsigned base) { return base >= 0x210 && base <= 0x260 && (base & 0xF) == 0; }
+
 bool sbcard_setting_readable() {
     bool present;
     uint16_t base;
@@ -321,6 +322,6 @@ void sbcard_probe(unsigned base, unsigned irq, unsigned dma) {
         std::fprintf(stderr, "BLASTER says D%u, the card can use DMA 0 to 3 only: recording will not work.\n", dma);
     else if (dma != (unsigned)card_dma)
         std::fprintf(stderr, "BLASTER says D%u, the card is set to D%d: recording will not work.\n", dma, card_dma);
-    if (base > 0x200 && base < 0x400 && base != card_base)
+    if (sbcard_base_possible(base) && base != card_base)
         std::fprintf(stderr, "BLASTER says A%X, the card is at A%X: its mixer will not be set.\n", base, card_base);
 }

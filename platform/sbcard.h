@@ -17,8 +17,11 @@ void sbcard_feed(const uint8_t* samples, size_t count, unsigned episode);
 // on again: DSP idle, mixer at its power-on values.
 void sbcard_configure();
 
+// The bases a card's jumpers offer: 210 to 260 in hex, in steps of 10.
+bool sbcard_base_possible(unsigned base);
 // Start-up: false when KESTRA_CARD is set to something that cannot be read as jumpers.
 bool sbcard_setting_readable();
 // Start-up: one line on standard error for each of BLASTER's base, IRQ and DMA channel
-// (as the program reads them) that this card cannot use or is not set to.
+// (as the program reads them) that this card cannot use or is not set to; a base no card
+// can have is named by the caller.
 void sbcard_probe(unsigned base, unsigned irq, unsigned dma);

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -167,6 +170,63 @@ TEST(Files, ReplaceKeepsTheOwnerWhereAllowed) {
     EXPECT_EQ(st.st_gid, 5678u);
 }
 
+// Makes a file look as if it had been left `seconds` ago.
+void age(const std::string& path, int seconds) {
+    struct timespec t[2];
+    clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= seconds;
+    t[1] = t[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
+}
+
+// A save killed half-way leaves its temporary file; the next save into that folder
+// removes it, and nothing else: not a save in progress (locked, or only just begun),
+// not other hidden files, not the temporaries of another folder.
+TEST(Files, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    enter_fresh_dir("");
+    mkdir("WAV", 0777);
+    mkdir("OTHER", 0777);
+    std::ofstream("WAV/VICTIM.WAV") << "old";
+    new_file killed;
+    ASSERT_TRUE(file_begin(killed, "WAV/VICTIM.WAV"));
+    ASSERT_TRUE(file_write(killed, "half", 4));
+    close(killed.fd);  // as the process's end would: the lock goes with it
+    std::string left = killed.temp;
+    age(left, 3600);
+
+    new_file busy;  // another save, still writing
+    ASSERT_TRUE(file_begin(busy, "WAV/BUSY.WAV"));
+    age(busy.temp, 3600);
+    std::ofstream("WAV/.kestra-new.Fresh1") << "x";  // an unlocked one just made
+    const char* const others[] = {"WAV/.VICTIM.WAV.d9bS5X", "WAV/.profile.backup", "OTHER/.kestra-new.Other1"};
+    for (const char* o : others) {
+        std::ofstream(o) << "x";
+        age(o, 3600);
+    }
+
+    ASSERT_TRUE(replace("WAV/NEW.WAV", "new"));
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    EXPECT_TRUE(std::filesystem::exists(busy.temp));
+    EXPECT_TRUE(std::filesystem::exists("WAV/.kestra-new.Fresh1"));
+    for (const char* o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
+    EXPECT_EQ(contents("WAV/VICTIM.WAV"), "old");
+    file_abandon(busy);
+}
+
+// The temporary file's name does not grow with the target's: a name as long as the
+// system allows, reached through a link, is saved.
+TEST(Files, ATargetNameOfAnyLengthIsSaved) {
+    enter_fresh_dir("");
+    std::string name(NAME_MAX - 1, 'k');
+    std::ofstream(name) << "old";
+    std::remove("kestra.ini");
+    ASSERT_EQ(symlink(name.c_str(), "kestra.ini"), 0);
+    std::string reason;
+    EXPECT_TRUE(replace("kestra.ini", "new", &reason)) << reason;
+    EXPECT_EQ(contents(name.c_str()), "new");
+    EXPECT_EQ(strays({name, "kestra.ini"}), 0);
+}
+
 TEST(Files, AFailedReplaceLeavesTheOldFileAndSaysWhy) {
     enter_fresh_dir("");
     std::ofstream("kestra.ini") << "old";
@@ -214,6 +274,10 @@ TEST(Settings, AValueThatCannotBeReadIsNamedWithItsForm) {
         {"KESTRA_LOWMEM_KB", "0", true},      {"KESTRA_LOWMEM_KB", "960", true},   {"KESTRA_LOWMEM_KB", "961", false},
         {"KESTRA_LOWMEM_KB", "abc", false},   {"KESTRA_LOWMEM_KB", "", false},     {"KESTRA_LOWMEM_KB", "-1", false},
         {"KESTRA_LOWMEM_KB", "100k", false},
+        {"KESTRA_SIM_SEED", "7", true},       {"KESTRA_SIM_SEED", "0x1F", true},   {"KESTRA_SIM_SEED", "", true},
+        {"KESTRA_SIM_SEED", "4294967295", true}, {"KESTRA_SIM_SEED", "4294967296", false},
+        {"KESTRA_SIM_SEED", "not-a-number", false}, {"KESTRA_SIM_SEED", "12345678901234567890", false},
+        {"KESTRA_SIM_SEED", "-1", false},     {"KESTRA_SIM_SEED", "7 ", false},
         {"KESTRA_CAPTURE", "sim", true},      {"KESTRA_CAPTURE", "", false},
         {"KESTRA_MIXER", "none", true},       {"KESTRA_MIXER", "", false},
         {"KESTRA_LPT2", "log:/tmp/lpt2", true}, {"KESTRA_LPT2", "", false},

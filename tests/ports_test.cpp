@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -21,6 +22,7 @@
 #include "platform/parallel.h"
 #include "platform/pttline.h"
 #include "platform/serial.h"
+#include "platform/signals.h"
 #include "tests/support.h"
 #include "transmit/tx.h"
 
@@ -165,6 +167,28 @@ TEST_F(Ports, ReleaseAllClearsEveryOpenSink) {
     pttline_release_all();
     EXPECT_EQ(logged("KESTRA_COM1").back(), "DTR=0 RTS=0");
     EXPECT_EQ(logged("KESTRA_LPT2").back(), "DATA=00");
+}
+
+// Any exit, from any thread, releases the lines; one that finds them released already
+// writes no second line to a log.
+TEST_F(Ports, AnExitFromAnyThreadReleasesTheLines) {
+    for (bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "keyed at the exit" : "released before it");
+        std::remove((dir + "/KESTRA_COM1").c_str());
+        pttline_close_all();
+        serial_reset();
+        TXPort = 1;
+        EXPECT_EXIT(
+            {
+                signals_install();
+                if (ptt_open()) std::_Exit(2);
+                PTT(1);
+                if (!keyed) PTT(0);
+                std::thread([] { std::exit(0); }).join();
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EQ(logged("KESTRA_COM1"), (std::vector<std::string>{"DTR=0 RTS=0", "DTR=1 RTS=1", "DTR=0 RTS=0"}));
+    }
 }
 
 struct choice_case {

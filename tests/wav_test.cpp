@@ -587,6 +587,9 @@ TEST_F(Wav, FailuresAreShownInTheBox) {
          },
          "Not mono", 6, "error !!"},
         {"no WAV folder to save into", IZBOR_SAVE, [] { std::filesystem::remove_all("WAV"); }, "Error !!!", 6, nullptr},
+        // Opening a FIFO for reading waits for a writer: it must not even be waited for.
+        {"a FIFO named like a WAV file", IZBOR_LOAD, [] { mkfifo("WAV/X.WAV", 0644); }, "Not a regular", 6, "file !!"},
+        {"a folder named like a WAV file", IZBOR_LOAD, [] { mkdir("WAV/X.WAV", 0755); }, "Not a regular", 6, "file !!"},
     };
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,6 +616,22 @@ TEST_F(Wav, FailuresAreShownInTheBox) {
         EXPECT_TRUE(snapshot() == screen_before);
         EXPECT_FALSE(std::filesystem::exists("WAV/X.WAV") && c.izbor == IZBOR_SAVE);
     }
+}
+
+// A header with no data chunk before a long stretch of the file (here 64 MB, sparse):
+// the search reads to the end, and the tick runs meanwhile, so that the clock (and the
+// streams and boundaries with it) goes on.
+TEST_F(Wav, TheSearchForTheDataChunkTicksWhileItReads) {
+    bytes f = wav_file({}, {});
+    write_file("WAV/LONG.WAV", bytes(f.begin(), f.begin() + 36));
+    ASSERT_EQ(truncate("WAV/LONG.WAV", 64L << 20), 0);
+    FILE* in = std::fopen("WAV/LONG.WAV", "rb");
+    ASSERT_TRUE(in);
+    std::string drawn = time2;
+    fixed_clock += 1;  // a second on: the next tick draws it
+    EXPECT_STREQ(wav_load(in, 0), "Format");
+    std::fclose(in);
+    EXPECT_NE(time2, drawn);
 }
 
 // A write that fails part of the way (here: the file size limit, as a full disk would)

@@ -79,6 +79,13 @@ wait_exit
 [ "$STATUS" = 139 ] || fail "SIGSEGV: status $STATUS"
 expect_master "$OPERATOR" "after a crash"
 
+# The window killed: the X I/O error handler puts the levels back as the crash handler does.
+session "the display lost"
+xdotool windowkill "$WID"
+wait_exit
+[ "$STATUS" = 1 ] || fail "display lost: status $STATUS"
+expect_master "$OPERATOR" "after the display was lost"
+
 # A fatal error: BLASTER names a DMA channel no card has, and REC cannot start.
 session "a fatal error" BLASTER="A220 I7 D4 T4"
 key r

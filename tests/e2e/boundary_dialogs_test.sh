@@ -6,15 +6,10 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
-ini_set Period 1
-ini_set AutoRecord 1
-ini_set TXPort 1
-ini_set PTTActive 1
+periods_with_ptt 1 1
 ini_set SampleRate 11025
 mkdir -p "$RUN/WAV"
 sox -D -n -r 11025 -b 8 -e unsigned-integer -c 1 "$RUN/WAV/TONE1.WAV" synth 1 sine 700 vol 0.9
-LOG="$RUN/com1.log"
-export TZ=UTC
 boundary=$(date -d "2024-01-15 12:01:00" +%s)
 
 region() { convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }

@@ -38,6 +38,44 @@ if after[3] & (termios.ICANON | termios.ECHO) != before[3] & (termios.ICANON | t
     sys.exit("the terminal was left in raw mode")
 PY
 
+# SIGTSTP at "Press any key" (as Ctrl+Z sends it): the terminal goes back to its normal
+# mode while the program is stopped, and to the prompt's raw mode once it is continued.
+# The program runs in a process group of its own, so that the stop is not discarded.
+python3 - "$KESTRA_BIN" "$RUN" <<'PY' || fail "SIGTSTP at the prompt"
+import os, pty, select, signal, subprocess, sys, termios, time
+binary, run = sys.argv[1], sys.argv[2]
+env = dict(os.environ, BLASTER="A220 I7 D1 T4", KESTRA_CAPTURE="silence", KESTRA_MIXER="none",
+           ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:%s/alsa.conf" % run)
+master, slave = pty.openpty()
+child = subprocess.Popen([binary], cwd=run, env=env, stdin=slave, stdout=slave, stderr=slave, process_group=0)
+def state():
+    return open("/proc/%d/stat" % child.pid).read().split(")")[1].split()[0]
+def canonical():
+    return bool(termios.tcgetattr(slave)[3] & termios.ICANON)
+def until(what, test):
+    deadline = time.time() + 10
+    while not test():
+        if time.time() > deadline:
+            child.kill()
+            sys.exit(what)
+        time.sleep(0.05)
+out, deadline = b"", time.time() + 20
+while b"Press any key" not in out and time.time() < deadline:
+    if select.select([master], [], [], 0.2)[0]:
+        out += os.read(master, 4096)
+until("the terminal never went raw at the prompt", lambda: not canonical())
+child.send_signal(signal.SIGTSTP)
+until("SIGTSTP did not stop the program", lambda: state() == "T")
+if not canonical():
+    child.kill()
+    sys.exit("stopped with the terminal in raw mode")
+child.send_signal(signal.SIGCONT)
+until("SIGCONT did not put the prompt's raw mode back", lambda: state() != "T" and not canonical())
+child.send_signal(signal.SIGTERM)
+if child.wait(timeout=20) != 1:
+    sys.exit("status %d after SIGTERM" % child.returncode)
+PY
+
 # In the window: the clean-up runs, the mixer goes back to what it held at start-up.
 start_kestra
 wait_window

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Mistakes in the settings are named at start-up, before "Press any key": a BLASTER that
-# does not match the card in one line each and the program goes on; a platform variable
+# cannot be read or does not match the card in one line each and the program goes on; a platform variable
 # that cannot be read, or a kestra.ini that is not a readable file, stop it with status 1.
 . "$(dirname "$0")/lib.sh"
 start_display
@@ -10,10 +10,11 @@ hold_key_prompt
 blaster_case() {  # BLASTER LINE...
     local blaster=$1 line
     shift
+    rm -f "$RUN/out" "$RUN/err"  # the last case's prompt must not be taken for this one's
     start_kestra BLASTER="$blaster"
     wait_out "Press any key to start KESTRA"
     for line in "$@"; do
-        grep -qF -- "$line" "$RUN/err" || fail "BLASTER=$blaster: no line: $line"
+        grep -qF -- "$line" "$RUN/err" || fail "BLASTER=$blaster: no line: $line; err: $(cat "$RUN/err")"
     done
     kill -TERM "$KESTRA_PID"
     wait_exit
@@ -23,6 +24,11 @@ blaster_case "A220 I7 D3 T4" "BLASTER says D3, the card is set to D1: recording 
 blaster_case "A220 I16 D4" "BLASTER says I16, the card can use IRQ 2 to 15 only: recording will not work." \
     "BLASTER says D4, the card can use DMA 0 to 3 only: recording will not work."
 blaster_case "A240 I7 D1" "BLASTER says A240, the card is at A220: its mixer will not be set."
+# A BLASTER that cannot be read is named with what the program reads from it.
+blaster_case "" 'BLASTER="" holds no setting: it reads as A220 I7 D1.'
+blaster_case "@@@@ %%%%" 'BLASTER="@@@@ %%%%": "@@@@" is no setting (a letter and a number, as A220 I7 D1 T4): it reads as A220 I7 D1.'
+blaster_case "A2200 I7 D1" "BLASTER says A2200, a base no card can have (210 to 260 in hex): its mixer will not be set."
+blaster_case "A300 I7 D1" "BLASTER says A300, a base no card can have (210 to 260 in hex): its mixer will not be set."
 start_kestra BLASTER="A220 I5 D1" KESTRA_CARD="A220 I5 D1"
 wait_out "Press any key to start KESTRA"
 ! grep -q "BLASTER says" "$RUN/err" || fail "a matching BLASTER was reported: $(cat "$RUN/err")"
@@ -43,6 +49,8 @@ stopped() {
 stopped KESTRA_CARD=garbage -- 'KESTRA_CARD="garbage" cannot be read: it takes the card'"'"'s jumpers as "A220 I7 D1"'
 stopped KESTRA_LOWMEM_KB=abc -- 'KESTRA_LOWMEM_KB="abc" cannot be read: it takes a whole number of kilobytes from 0 to 960.'
 stopped KESTRA_CARD= -- 'KESTRA_CARD="" cannot be read'
+stopped KESTRA_SIM_SEED=not-a-number -- 'KESTRA_SIM_SEED="not-a-number" cannot be read: it takes a whole number from 0 to 4294967295'
+stopped KESTRA_SIM_SEED=12345678901234567890 -- 'KESTRA_SIM_SEED="12345678901234567890" cannot be read'
 stopped KESTRA_CAPTURE= -- 'KESTRA_CAPTURE="" cannot be read: it takes alsa:DEVICE, wav:PATH, sim, sim:SETTINGS or silence.'
 stopped KESTRA_CAPTURE=sim:rate=300/h,lpm=fast -- 'KESTRA_CAPTURE="sim:rate=300/h,lpm=fast" cannot be read: lpm takes letters per minute from 1000 to 16000'
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every way out of the program, taken while transmitting, leaves the PTT line released:
-# QUIT answered "y", Alt+X, a fatal error, the stop signals and the crash signals. An
+# QUIT answered "y", Alt+X and a fatal error (signals: signals_tx_test). An
 # LPT port's data lines go to 0xFF with the transmitter and back to 0x00; a port that
 # cannot be opened is named at start-up.
 . "$(dirname "$0")/lib.sh"
@@ -61,22 +61,6 @@ grep -q "Cannot init card" "$RUN/out" || fail "fatal error: no message"
 com_released "a fatal error"
 EXTRA=()
 
-for sig in INT TERM HUP QUIT; do
-    transmit 1 3
-    kill -s "$sig" "$KESTRA_PID"
-    wait_exit
-    [ "$STATUS" = 1 ] || fail "SIG$sig: exit status $STATUS"
-    com_released "SIG$sig"
-done
-
-# A crash ends by its signal; the handler has released the lines first.
-for sig in SEGV BUS FPE ABRT; do
-    transmit 1 tune
-    kill -s "$sig" "$KESTRA_PID"
-    wait_exit
-    [ "$STATUS" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: exit status $STATUS"
-    com_released "SIG$sig"
-done
 # A port that cannot be opened is named at start-up, and the transmitter works without it.
 EXTRA=(KESTRA_COM1=/nonexistent/ttyS0)
 transmit 1 tune

@@ -34,6 +34,15 @@ samples() {
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 
+# start_transmitting: a fresh PTT log, the program started, message 3 sent, PTT keyed.
+start_transmitting() {
+    rm -f "$LOG"
+    start_kestra
+    wait_window
+    key 3
+    wait_log "$LOG" "DTR=1 RTS=1" 5
+}
+
 # periods_with_ptt PERIOD AUTORECORD: kestra.ini with those periods and PTT on COM1, whose
 # log is LOG; the zone is UTC, in which the tests write faketime's start times.
 periods_with_ptt() {
