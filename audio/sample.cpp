@@ -32,8 +32,13 @@ const int PAN_LEFT = 0;
 // The three control panels, by row: speed, tone one step lower, decode speed two lower.
 const int SPEED_ROW = 0, TONE_ROW = 1, CWSPEED_ROW = 2;
 const int SPEED_KNOB_X = 87, TONE_KNOB_X = 28, CWSPEED_KNOB_X = 73;
-const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34;
+const int SPEED_MOUSE_X = 93, TONE_MOUSE_X = 34, CWSPEED_MOUSE_X = 79;
 const int SPEED_MAX = 3, TONE_MAX = 62;
+// The decode speed's knob runs over the scale from -46 to 17; right of 1 each of its
+// steps is two of the setting, so that the seed reaches 16413 lpm (33).
+const int CWSPEED_MIN = -46, CWSPEED_KNOB_MAX = 17, CWSPEED_FINE = 1, CWSPEED_MAX = 33;
+
+enum panel { P_SPEED, P_TONE, P_CWSPEED };
 
 // One element of a panel: pressed (face 1, sunk edges, its text one pixel right and
 // down, colour 0) or released (face 4, raised edges, text colour 1).
@@ -96,44 +101,60 @@ long play_tone_step(long t, bool left) {
     return t < TONE_MAX ? t + 1 : t;
 }
 
-void show_speed(long v, int pressed) { ispis_speed((int)v, pressed); }
-void show_tone(long v, int pressed) { ispis_tone((int)v, pressed); }
-
-void draw(bool speed_panel, int v, int flags) {
-    if (speed_panel)
-        ispis_speed(v, flags);
-    else
-        ispis_tone(v, flags);
+long cwspeed_step(long c, bool left) {
+    if (left) return c > CWSPEED_FINE ? c - 2 : c > CWSPEED_MIN ? c - 1 : c;
+    return c < CWSPEED_FINE ? c + 1 : c < CWSPEED_MAX ? c + 2 : c;
 }
 
-int held_arrow(bool speed_panel, bool left, int v) {
-    v = (int)hold_arrow(v, left, speed_panel ? play_speed_step : play_tone_step, speed_panel ? show_speed : show_tone);
-    draw(speed_panel, v, 0);
+int cwspeed_knob(int c) { return c <= CWSPEED_FINE ? c : CWSPEED_FINE + (c - CWSPEED_FINE) / 2; }
+
+void show_speed(long v, int pressed) { ispis_speed((int)v, pressed); }
+void show_tone(long v, int pressed) { ispis_tone((int)v, pressed); }
+void show_cwspeed(long v, int pressed) { ispis_cwspeed((int)v, pressed); }
+
+void draw(int p, int v, int flags) {
+    if (p == P_SPEED)
+        ispis_speed(v, flags);
+    else if (p == P_TONE)
+        ispis_tone(v, flags);
+    else
+        ispis_cwspeed(v, flags);
+}
+
+int held_arrow(int p, bool left, int v) {
+    static long (*const steps[])(long, bool) = {play_speed_step, play_tone_step, cwspeed_step};
+    static void (*const shows[])(long, int) = {show_speed, show_tone, show_cwspeed};
+    v = (int)hold_arrow(v, left, steps[p], shows[p]);
+    draw(p, v, 0);
     return v;
 }
 
 // The knob follows the pointer; the value is stored at once, so a running playback
 // follows it before the button is released.
-int drag_knob(bool speed_panel) {
+int drag_knob(int p) {
     int v = 0, drawn = 0;
     do {
         kuca(1);
-        if (speed_panel) {
+        if (p == P_SPEED) {
             v = std::clamp(mouse_x - SPEED_MOUSE_X, -60, SPEED_MAX);
             if (v < -29) v = (v + 30) * 5 - 29;  // the left half in steps of five
             speed = v;
-        } else {
+        } else if (p == P_TONE) {
             v = std::clamp(mouse_x - TONE_MOUSE_X, 0, TONE_MAX);
             tone = v;
+        } else {
+            v = std::clamp(mouse_x - CWSPEED_MOUSE_X, CWSPEED_MIN, CWSPEED_KNOB_MAX);
+            if (v > CWSPEED_FINE) v = CWSPEED_FINE + (v - CWSPEED_FINE) * 2;
+            cwspeed = v;
         }
         if (v != drawn) {
-            draw(speed_panel, v, 4);
+            draw(p, v, 4);
             drawn = v;
         }
         cpu_idle();
         check_signals();
     } while (mouse_b & 1);
-    draw(speed_panel, v, 0);
+    draw(p, v, 0);
     return v;
 }
 
@@ -167,12 +188,16 @@ void stop_playback() {
     playback_stream = nullptr;
 }
 
-int speed_left(int value) { return held_arrow(true, true, value); }
-int speed_right(int value) { return held_arrow(true, false, value); }
-int speed_somewhere() { return drag_knob(true); }
-int tone_left(int value) { return held_arrow(false, true, value); }
-int tone_right(int value) { return held_arrow(false, false, value); }
-int tone_somewhere() { return drag_knob(false); }
+int speed_left(int value) { return held_arrow(P_SPEED, true, value); }
+int speed_right(int value) { return held_arrow(P_SPEED, false, value); }
+int speed_somewhere() { return drag_knob(P_SPEED); }
+int tone_left(int value) { return held_arrow(P_TONE, true, value); }
+int tone_right(int value) { return held_arrow(P_TONE, false, value); }
+int tone_somewhere() { return drag_knob(P_TONE); }
+int cwspeed_left(int value) { return held_arrow(P_CWSPEED, true, value); }
+int cwspeed_right(int value) { return held_arrow(P_CWSPEED, false, value); }
+int cwspeed_somewhere() { return drag_knob(P_CWSPEED); }
+long cw_lpm(int c) { return (long)(1414.64 * std::exp(0.0742801 * c)); }
 
 // The factor reads s + 1 ("4 X") or s - 1 ("-180 X"). Its field is four characters
 // at x = 100, so that the sign of -100 .. -180 has a place: the three digits stand at
@@ -208,7 +233,7 @@ void ispis_cwspeed(int c, int flags) {
     mouse_Hide();
     region_fill(CWSPEED_VALUE, COL_BG);
     textout_ex(screen, font, "Dcode spd.", 5, 160, COL_WHITE, -1);
-    num_ispis(88, 160, (long)(1414.64 * std::exp(0.0742801 * c)), 4, 0, COL_WHITE);
+    num_ispis(88, 160, cw_lpm(c), 4, 0, COL_WHITE);
     textout_ex(screen, font, "lpm", 122, 160, COL_WHITE, -1);
     region s = lower(SPEED_SWITCH, CWSPEED_ROW);
     region_frame(lower(SPEED_SWITCH_FRAME, CWSPEED_ROW), COL_LIGHTGREY);
@@ -216,7 +241,7 @@ void ispis_cwspeed(int c, int flags) {
     region_frame(lower(SPEED_CONTROL, CWSPEED_ROW), COL_LIGHTGREY);
     element(lower(SPEED_LEFT_BUTTON, CWSPEED_ROW), flags & 1, nullptr, 0, 0);
     element(lower(SPEED_RIGHT_BUTTON, CWSPEED_ROW), flags & 2, nullptr, 0, 0);
-    element(knob(c + CWSPEED_KNOB_X, s), flags & 4, nullptr, 0, 0);
+    element(knob(cwspeed_knob(c) + CWSPEED_KNOB_X, s), flags & 4, nullptr, 0, 0);
     element(s, flags & 8, "GO", s.x1 + 2, s.y1 + 5);
     mouse_Show();
 }

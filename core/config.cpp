@@ -40,6 +40,7 @@ int TXPort;
 long TXDelay;
 long PTTActive;
 long TxPeriod;
+long DECODER = 0;
 long PINGFINDER = 0;
 
 namespace {
@@ -99,6 +100,7 @@ const ini_key INI_KEYS[] = {
 // kestra.ini behaves as before; one that is there must be in range.
 const ini_key OPTIONAL_KEYS[] = {
     {"TxPeriod=", K_LONG, &TxPeriod, 0, 2, "Wrong TxPeriod parameter in KESTRA.INI !"},
+    {"Decoder=", K_LONG, &DECODER, 0, 1, "Wrong Decoder parameter in KESTRA.INI !"},
     {"PingFinder=", K_LONG, &PINGFINDER, 0, 1, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 

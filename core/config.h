@@ -28,6 +28,7 @@ extern int TXPort;           // 0 none, 1..4 COM1..COM4, 5 LPT1, 6 LPT2
 extern long TXDelay;         // ms from PTT on to the first tone
 extern long PTTActive;       // 1 = drive the PTT port
 extern long TxPeriod;        // optional: 0 as the periods run; 1/2 = transmit in the first/second period of each pair
+extern long DECODER;         // optional Decoder=: 1 = FFT, Dcode and Dcode spd. work, 0 = greyed
 extern long PINGFINDER;      // optional PingFinder=: 1 = keys n/b, the ping read-out and count, 0 = none
 
 // Returns the number after the key ("SampleRate="), or -1 when there is none.

@@ -32,6 +32,8 @@ enum {
     KC_ENTER = 0x1C0D,
     KC_S = 0x1F73,
     KC_ALT_S = 0x1F00,
+    KC_D = 0x2064,  // Dcode, with Decoder=1
+    KC_F = 0x2166,  // FFT, with Decoder=1
     KC_G = 0x2267,
     KC_ALT_L = 0x2600,
     KC_BACKSLASH = 0x2B5C,

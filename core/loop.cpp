@@ -47,7 +47,7 @@ enum action {
     A_STOP_ALL,        // Esc
     A_PLAY,
     A_PICK,            // arg 1: stop the playback stream first
-    A_FFT,             // never reached: FFT is not available, its guard never holds
+    A_FFT,             // behind its guard, which holds only with Decoder=1
     A_DECODE,          // the same for Dcode
     A_SPACE_MARK,
     A_ENTER_COPY,
@@ -90,6 +90,9 @@ enum action {
     A_SELECT_RANGE,
     A_EFFECTS,         // right or middle button: both effects toggled together
     A_PICK_AGAIN,      // pick-play starts again from the pick pointer
+    A_CWSPEED_LEFT,
+    A_CWSPEED_SCALE,
+    A_CWSPEED_RIGHT,
     A_PING,            // ping_step(arg): the pick to the next (1) or previous (-1) ping
 };
 
@@ -107,7 +110,8 @@ enum condition {
     C_FFT_FREE,
     C_DECODE_FREE,
     C_PICKPLAYING,
-    C_PINGFINDER,      // PingFinder=1
+    C_DECODER,  // Decoder=1
+    C_PINGFINDER,  // PingFinder=1
 };
 
 struct zone {
@@ -178,6 +182,11 @@ const zone LEFT_ZONES[] = {
     {short_buffer(SHORT_ICON_BUTTON, 6), C_ALWAYS, A_CLEAR_ICON, 6, false},
     {short_buffer(SHORT_ICON_BUTTON, 7), C_ALWAYS, A_CLEAR_ICON, 7, false},
     {MAIN_ICON_BUTTON, C_ALWAYS, A_CLEAR_ICON, MAIN_BUF, false},
+    // The "Dcode spd." control and its GO, live only with Decoder=1.
+    {CWSPEED_LEFT, C_DECODER, A_CWSPEED_LEFT, 0, true},
+    {CWSPEED_SCALE, C_DECODER, A_CWSPEED_SCALE, 0, true},
+    {CWSPEED_RIGHT, C_DECODER, A_CWSPEED_RIGHT, 0, true},
+    {CWSPEED_GO, C_DECODE_FREE, A_DECODE, 0, true},
 };
 
 // Which buttons a right or middle zone answers to.
@@ -268,6 +277,8 @@ const key_entry KEYS[] = {
     {KC_V, C_ALWAYS, A_MIXER, 0},
     {KC_PAD_MINUS, C_ALWAYS, A_PERIOD, 0},
     {KC_CTRL_INSERT, C_ALWAYS, A_NONE, 0},  // Ctrl+Insert: the tick saves the screen when it sees kkk
+    {KC_D, C_DECODE_FREE, A_DECODE, 0},
+    {KC_F, C_FFT_FREE, A_FFT, 0},
     {KC_N, C_PINGFINDER, A_PING, 1},
     {KC_B, C_PINGFINDER, A_PING, -1},
 };
@@ -289,6 +300,7 @@ bool holds(int c) {
         case C_FFT_FREE: return (ws_now() & WS_FFT_BUSY) == 0;
         case C_DECODE_FREE: return (ws_now() & WS_DECODE_BUSY) == 0;
         case C_PICKPLAYING: return (ws_now() & WS_PICKPLAY) != 0;
+        case C_DECODER: return DECODER != 0;
         case C_PINGFINDER: return PINGFINDER != 0;
         default: return true;
     }
@@ -533,6 +545,9 @@ void perform(int a, int arg) {
         case A_SELECT_RANGE: select_range(); break;
         case A_EFFECTS: toggle_effects(); break;
         case A_PICK_AGAIN: work_status = ws_apply(range(ws_now() | WS_PICKPLAY)); break;
+        case A_CWSPEED_LEFT: cwspeed = cwspeed_left(cwspeed); break;
+        case A_CWSPEED_SCALE: cwspeed = cwspeed_somewhere(); break;
+        case A_CWSPEED_RIGHT: cwspeed = cwspeed_right(cwspeed); break;
         case A_PING: ping_step(arg); break;
         default: break;
     }

@@ -121,6 +121,7 @@ int main() {
     if (wav < 0) std::fprintf(stderr, "Cannot create the WAV directory; WAV files cannot be saved.\n");
 
     ucitaj_ini();
+    status_reset();  // Decoder=1 has its say in the first status
 
     uint32_t largest = 0;
     dos_segment = lowmem_alloc(DOS_PARAGRAPHS, &largest);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/config.h"
+
 int work_status = WS_NO_FFT | WS_NO_DECODE;
 
 namespace {
@@ -32,7 +34,8 @@ int ws_apply(int status) {
 
 int ws_now() { return work_status = ws_apply(work_status); }
 
+// Decoder=1 leaves FFT and Dcode to their guards.
 void status_reset() {
     posted = 0;
-    work_status = WS_NO_FFT | WS_NO_DECODE;
+    work_status = DECODER ? 0 : WS_NO_FFT | WS_NO_DECODE;
 }

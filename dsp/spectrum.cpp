@@ -62,8 +62,8 @@ void power_spectrum(const uint8_t* samples, size_t n, std::vector<double>& power
     windowed_power(samples, n, n, power);
 }
 
-tone strongest_tone(const uint8_t* samples, size_t n, unsigned rate, double lo_hz, double hi_hz) {
-    tone t = {0, 0};
+tone_peak strongest_tone(const uint8_t* samples, size_t n, unsigned rate, double lo_hz, double hi_hz) {
+    tone_peak t = {0, 0};
     if (n < 2 || rate == 0) return t;
     size_t size = 1;
     while (size < 4 * n) size <<= 1;

@@ -15,7 +15,7 @@ void power_spectrum(const uint8_t* samples, size_t n, std::vector<double>& power
 // transform under the two procedures here, for callers that window and scale themselves.
 void frame_power(const double* x, size_t n, double* power);
 
-struct tone {
+struct tone_peak {
     double hz;     // 0 when the range holds no bin
     double power;  // of the strongest bin, as in power_spectrum
 };
@@ -23,4 +23,4 @@ struct tone {
 // The strongest tone of `n` samples at `rate` Hz between lo_hz and hi_hz, to a fraction
 // of a bin: the window is zero-padded to at least four times its length and the peak is
 // placed on a parabola through the logarithms of its bin and the two beside it.
-tone strongest_tone(const uint8_t* samples, size_t n, unsigned rate, double lo_hz, double hi_hz);
+tone_peak strongest_tone(const uint8_t* samples, size_t n, unsigned rate, double lo_hz, double hi_hz);

@@ -126,7 +126,18 @@ const help_text HELP_TEXTS[] = {
     {PING_LEVEL, "Pick pointer to just before the next ping <N> or the one before <B>"},
 };
 
+// What the four decoder controls say when Decoder=1 has switched them on.
+const help_text DECODER_TEXTS[] = {
+    {5, "Spectrum from the pick pointer or of the marked block; again, STOP or Esc: back <F>"},
+    {6, "Decode the ping at the pick pointer, or every ping of the buffer <D>; then <N> & <B>"},
+    {10, "Speed the decoder starts from; it measures the ping's own, up to +-50 %"},
+    {21, "Go decode cw at the pick pointer, or every ping of the buffer <D>"},
+};
+
 const char* text_of(int zone) {
+    if (DECODER)
+        for (const help_text& t : DECODER_TEXTS)
+            if (t.level == zone) return t.text;
     for (const help_text& t : HELP_TEXTS)
         if (t.level == zone) return t.text;
     return "";

@@ -72,8 +72,12 @@ constexpr region TONE_ARROWS = moved(SPEED_ARROWS, 0, CONTROL_STEP);
 constexpr region TONE_SWITCH_FRAME = moved(SPEED_SWITCH_FRAME, 0, CONTROL_STEP);
 constexpr region TONE_SWITCH = moved(SPEED_SWITCH, 0, CONTROL_STEP);
 constexpr region CWSPEED_VALUE = {88, 157, 120, 169};
-constexpr region CWSPEED_ARROWS = moved(SPEED_ARROWS, 0, 2 * CONTROL_STEP);       // nothing to click
-constexpr region CWSPEED_SWITCH_FRAME = moved(SPEED_SWITCH_FRAME, 0, 2 * CONTROL_STEP);  // GO, nothing to click
+constexpr region CWSPEED_ARROWS = moved(SPEED_ARROWS, 0, 2 * CONTROL_STEP);       // explained
+constexpr region CWSPEED_SWITCH_FRAME = moved(SPEED_SWITCH_FRAME, 0, 2 * CONTROL_STEP);  // GO, explained
+constexpr region CWSPEED_LEFT = moved(SPEED_LEFT, 0, 2 * CONTROL_STEP);    // clicked with Decoder=1
+constexpr region CWSPEED_SCALE = moved(SPEED_SCALE, 0, 2 * CONTROL_STEP);  // the same
+constexpr region CWSPEED_RIGHT = moved(SPEED_RIGHT, 0, 2 * CONTROL_STEP);  // the same
+constexpr region CWSPEED_GO = moved(SPEED_SWITCH, 0, 2 * CONTROL_STEP);    // the same
 
 // Copy row: eight digit buttons COPY_STEP apart, then its label.
 const int COPY_STEP = 12;

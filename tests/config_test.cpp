@@ -56,7 +56,10 @@ const rejected_case REJECTED[] = {
     {"tx period without a number", {{"Period=", "Period=1\nTxPeriod="}}, "Wrong TxPeriod parameter in KESTRA.INI !"},
     // A long line is read in pieces of 79 characters; its second piece counts as a line.
     {"piece of a long line", {{"; Periods:", ";" + std::string(78, 'x') + "Period=9"}}, "Wrong Period parameter"},
-    {"optional key out of range", {{"; Periods:", "PingFinder=2"}}, "Wrong PingFinder parameter in KESTRA.INI !"},
+    {"decoder above range", {{"TX6=", "TX6=x<\nDecoder=2"}}, "Wrong Decoder parameter in KESTRA.INI !"},
+    {"decoder not a number", {{"TX6=", "TX6=x<\nDecoder=on"}}, "Wrong Decoder parameter in KESTRA.INI !"},
+    {"decoder after the keys it follows", {{"TX6=", "TX6=x<\nDecoder=-1"}, {"Period=", "Period=5"}}, "Wrong Period parameter"},
+    {"ping finder above range", {{"TX6=", "TX6=x<\nPingFinder=2"}}, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, ConfigRejects, testing::ValuesIn(REJECTED),
                          [](const auto& info) { return case_name(info.param.what); });
@@ -99,16 +102,38 @@ TEST(Config, ReadsValuesAsTheFileGivesThem) {
     EXPECT_EQ(paleta[COL_WAVE].r, 7);
 }
 
-// The optional keys: a file without them reads as 0, whatever an earlier read gave.
-TEST(Config, OptionalKeysAreZeroWithoutThem) {
-    enter_fresh_dir(ini_with({{"Period=", "Period=2\ntxperiod=2 ; the second\npingfinder=1"}}));
+// Decoder= is optional: a file without it, or with it as a comment, reads as 0.
+TEST(Config, DecoderIsOptional) {
+    const std::pair<std::string, long> cases[] = {{"", 0}, {"Decoder=0", 0}, {"Decoder=1", 1}, {";Decoder=1", 0}, {"decoder= 1", 1}};
+    for (const auto& [line, want] : cases) {
+        enter_fresh_dir(ini_with({{"TX6=", "TX6=x<\n" + line}}));
+        DECODER = 7;
+        ucitaj_ini();
+        EXPECT_EQ(DECODER, want) << "'" << line << "'";
+    }
+    DECODER = 0;
+}
+
+// PingFinder= is optional too: a file without it reads as 0, whatever an earlier read gave.
+TEST(Config, PingFinderIsOptional) {
+    const std::pair<std::string, long> cases[] = {{"", 0}, {"PingFinder=1", 1}, {";PingFinder=1", 0}, {"pingfinder=1", 1}};
+    for (const auto& [line, want] : cases) {
+        enter_fresh_dir(ini_with({{"TX6=", "TX6=x<\n" + line}}));
+        PINGFINDER = 7;
+        ucitaj_ini();
+        EXPECT_EQ(PINGFINDER, want) << "'" << line << "'";
+    }
+    PINGFINDER = 0;
+}
+
+// The optional key: a file without it reads as 0, whatever an earlier read gave.
+TEST(Config, TxPeriodIsOptional) {
+    enter_fresh_dir(ini_with({{"Period=", "Period=2\ntxperiod=2 ; the second"}}));
     ucitaj_ini();
     EXPECT_EQ(TxPeriod, 2);
-    EXPECT_EQ(PINGFINDER, 1);
     enter_fresh_dir(ini_with({}));
     ucitaj_ini();
     EXPECT_EQ(TxPeriod, 0);
-    EXPECT_EQ(PINGFINDER, 0);
 }
 
 TEST(Config, KeyOrderAndCommentsDoNotMatter) {

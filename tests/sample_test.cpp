@@ -268,7 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
                     step_case{"tone down", tone_left, 5, 4},
                     step_case{"tone 0 stays", tone_left, 0, 0},
                     step_case{"tone up", tone_right, 5, 6},
-                    step_case{"tone 62 stays", tone_right, 62, 62}),
+                    step_case{"tone 62 stays", tone_right, 62, 62},
+                    step_case{"decode speed up by one to 1", cwspeed_right, 0, 1},
+                    step_case{"decode speed up by two above 1", cwspeed_right, 1, 3},
+                    step_case{"decode speed 33 stays", cwspeed_right, 33, 33},
+                    step_case{"decode speed down by two to 1", cwspeed_left, 3, 1},
+                    step_case{"decode speed down by one from 1", cwspeed_left, 1, 0},
+                    step_case{"decode speed -46 stays", cwspeed_left, -46, -46}),
     [](const auto& info) { return case_name(info.param.what); });
 
 TEST_F(Sample, KnobFollowsThePointer) {
@@ -288,6 +294,16 @@ TEST_F(Sample, KnobFollowsThePointer) {
         EXPECT_EQ(tone_somewhere(), c.tone) << "x " << c.x;
         EXPECT_EQ(tone, c.tone) << "x " << c.x;
     }
+    // The decode speed: the knob's left part by one, right of 1 by two, up to 33.
+    struct {
+        int x, c;
+    } decode_speeds[] = {{75, -4}, {0, -46}, {80, 1}, {81, 3}, {96, 33}, {300, 33}};
+    for (const auto& c : decode_speeds) {
+        mouse_x = c.x;
+        EXPECT_EQ(cwspeed_somewhere(), c.c) << "x " << c.x;
+        EXPECT_EQ(cwspeed, c.c) << "x " << c.x;
+    }
+    cwspeed = -4;
 }
 
 // While the knob is dragged the playback follows it before the button is released;

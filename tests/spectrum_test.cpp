@@ -53,7 +53,7 @@ TEST(Spectrum, StrongestToneIsPlacedBetweenBinsAndOnlyInsideItsRange) {
     };
     for (auto& c : cases) {
         std::vector<uint8_t> s = signal(c.rate, c.n, {{30, c.hz}}, 2);
-        tone t = strongest_tone(s.data(), s.size(), c.rate, c.lo, c.hi);
+        tone_peak t = strongest_tone(s.data(), s.size(), c.rate, c.lo, c.hi);
         if (c.expected < 0) {
             EXPECT_GE(t.hz, c.lo) << c.what;
             EXPECT_LT(t.power, 30.0 * 30 / 2 / 10) << c.what;

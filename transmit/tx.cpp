@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "dsp/morse.h"
 #include "platform/bus.h"
 #include "platform/parallel.h"
 #include "platform/serial.h"
@@ -40,75 +41,6 @@ const double DEGREES_PER_RADIAN = 57.29577866666166;  // they decide where it en
 const uint16_t PTT_REGISTER[] = {0, 0x3FC, 0x2FC, 0x3EC, 0x2EC, 0x378, 0x278};
 const uint8_t MCR_DTR_RTS = 0x03;
 const int LAST_COM = 4, LAST_LPT = 6;
-
-// Patterns by the character code's low six bits. "1" is a unit of tone, " " a unit of
-// silence; elements are one unit apart and every pattern ends with the three-unit gap.
-const char* const MORSE[64] = {
-    "   ",                     // 0  @
-    "1 111   ",                // 1  A
-    "111 1 1 1   ",            // 2  B
-    "111 1 111 1   ",          // 3  C
-    "111 1 1   ",              // 4  D
-    "1   ",                    // 5  E
-    "1 1 111 1   ",            // 6  F
-    "111 111 1   ",            // 7  G
-    "1 1 1 1   ",              // 8  H
-    "1 1   ",                  // 9  I
-    "1 111 111 111   ",        // 10 J
-    "111 1 111   ",            // 11 K
-    "1 111 1 1   ",            // 12 L
-    "111 111   ",              // 13 M
-    "111 1   ",                // 14 N
-    "111 111 111   ",          // 15 O
-    "1 111 111 1   ",          // 16 P
-    "111 111 1 111   ",        // 17 Q
-    "1 111 1   ",              // 18 R
-    "1 1 1   ",                // 19 S
-    "111   ",                  // 20 T
-    "1 1 111   ",              // 21 U
-    "1 1 1 111   ",            // 22 V
-    "1 111 111   ",            // 23 W
-    "111 1 1 111   ",          // 24 X
-    "111 1 111 111   ",        // 25 Y
-    "111 111 1 1   ",          // 26 Z
-    "   ",                     // 27 [
-    "   ",                     // 28 backslash
-    "",                        // 29 ]  one element of silence
-    "   ",                     // 30 ^
-    "   ",                     // 31 _
-    "   ",                     // 32 blank
-    "   ",                     // 33 !
-    "   ",                     // 34 "
-    "   ",                     // 35 #
-    "   ",                     // 36 $
-    "   ",                     // 37 %
-    "   ",                     // 38 &
-    "   ",                     // 39 '
-    "   ",                     // 40 (
-    "   ",                     // 41 )
-    "   ",                     // 42 *
-    "1 111 1 111 1   ",        // 43 +
-    "111 111 1 1 111 111   ",  // 44 ,
-    "111 1 1 1 111   ",        // 45 -
-    "111 1 111 1 111   ",      // 46 .
-    "111 1 1 111 1   ",        // 47 /
-    "111 111 111 111 111   ",  // 48 0
-    "1 111 111 111 111   ",    // 49 1
-    "1 1 111 111 111   ",      // 50 2
-    "1 1 1 111 111   ",        // 51 3
-    "1 1 1 1 111   ",          // 52 4
-    "1 1 1 1 1   ",            // 53 5
-    "111 1 1 1 1   ",          // 54 6
-    "111 111 1 1 1   ",        // 55 7
-    "111 111 111 1 1   ",      // 56 8
-    "111 111 111 111 1   ",    // 57 9
-    "   ",                     // 58 :
-    "   ",                     // 59 ;
-    "   ",                     // 60 <
-    "   ",                     // 61 =
-    "   ",                     // 62 >
-    "1 1 111 111 1 1   ",      // 63 ?
-};
 
 }  // namespace
 

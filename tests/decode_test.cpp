@@ -1,0 +1,165 @@
+// The HSCW decoder on the station's own keyer output, at every step of the TX speed
+// control, with band noise added at a stated SNR in 2500 Hz.
+#include "dsp/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "dsp/morse.h"
+#include "tests/support.h"
+#include "transmit/tx.h"
+
+namespace {
+
+const int LINE = 80;
+
+// The keyer's output for one pass of `message` at `lpm` and `rate`, with `margin` seconds
+// of silence either side, scaled to `gain` of full scale.
+std::vector<double> keyed(const std::string& message, long rate, long lpm, long hz, double margin) {
+    static unsigned char table[TX_SINUS_SIZE];
+    static char text[640];
+    unsigned char* saved_sinus = tx_sinus;
+    char* saved_text = txtext;
+    tx_sinus = table;
+    txtext = text;
+    std::memset(text, ' ', sizeof text);
+    std::memcpy(text, message.data(), message.size());
+    DSP_SPEED = rate;
+    TXSPEED = lpm;
+    TXTONE = hz;
+    FPU = 1;
+    TX = 1;
+    TXpos = 0;
+    TXsign = -1;
+    TXlen = (int)message.size();
+    pauza = 0;
+    set_tx();
+    set_sine();
+    size_t units = 0;
+    for (char c : message) units += std::strlen(dobavi_sign((unsigned char)c));
+    size_t edge = (size_t)(margin * rate);
+    std::vector<double> out(edge, 0.0);
+    for (size_t i = 0; i < units * (size_t)(inima + 1); i++) out.push_back(transmite() - 128.0);
+    out.resize(out.size() + edge, 0.0);
+    TX = 0;
+    tx_sinus = saved_sinus;
+    txtext = saved_text;
+    return out;
+}
+
+// 8-bit samples: the keyed tone at amplitude `amp` (the keyer's own is 127) in white
+// noise whose power in 2500 Hz is `snr_db` below the tone's.
+std::vector<unsigned char> with_noise(const std::vector<double>& tone, long rate, double snr_db,
+                                      double amp, unsigned seed) {
+    double signal = amp * amp / 2;
+    double sigma = std::sqrt(signal * (rate / 2.0) / (2500.0 * std::pow(10, snr_db / 10)));
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0, sigma);
+    std::vector<unsigned char> out(tone.size());
+    for (size_t i = 0; i < tone.size(); i++) {
+        double v = 128 + tone[i] * amp / 127 + noise(gen);
+        out[i] = (unsigned char)std::lround(std::min(255.0, std::max(0.0, v)));
+    }
+    return out;
+}
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// Every value the TX speed control can take: 100..3000 in steps of 100, then 250 to 16500.
+std::vector<long> tx_speed_steps() {
+    std::vector<long> out;
+    for (long s = 100; s <= 3000; s += 100) out.push_back(s);
+    for (long s = 3250; s <= 16500; s += 250) out.push_back(s);
+    return out;
+}
+
+struct speed_case {
+    long rate, lpm;
+};
+
+class EveryTxSpeed : public testing::TestWithParam<speed_case> {};
+
+TEST_P(EveryTxSpeed, ReadsTheKeyersMessageAtHighSnr) {
+    const speed_case& c = GetParam();
+    const std::string message = "OK1DEF YU7QXZ 26";
+    auto s = with_noise(keyed(message, c.rate, c.lpm, 1000, 0.05), c.rate, 20, 60, 1);
+    cw_decoded d = cw_decode(s.data(), s.size(), (int)c.rate, 1000, (double)c.lpm);
+    EXPECT_EQ(trimmed(d.text), message) << "read at " << d.speed << " lpm";
+    ASSERT_EQ(d.confidence.size(), d.text.size());
+    ASSERT_EQ(d.at.size(), d.text.size());
+    // The speed read is the keyer's true one: its unit is inima + 1 samples.
+    double unit = (double)(int)(c.rate * 6.0 / c.lpm) + 1;
+    EXPECT_NEAR(d.unit, unit, unit * 0.01);
+}
+
+std::vector<speed_case> every_speed() {
+    std::vector<speed_case> out;
+    for (long rate : {11025L, 44100L})
+        for (long lpm : tx_speed_steps()) out.push_back({rate, lpm});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyer, EveryTxSpeed, testing::ValuesIn(every_speed()),
+                         [](const auto& i) {
+                             return std::to_string(i.param.rate) + "Hz_" +
+                                    std::to_string(i.param.lpm) + "lpm";
+                         });
+
+// The seed may be off by up to half the speed either way; the speed read is the signal's.
+struct seed_case {
+    const char* what;
+    long rate, lpm;
+    double seed;
+};
+
+class SeedOff : public testing::TestWithParam<seed_case> {};
+
+TEST_P(SeedOff, MeasuresTheUnitFromTheSignal) {
+    const seed_case& c = GetParam();
+    const std::string message = "CQ DE OK1DEF";
+    auto s = with_noise(keyed(message, c.rate, c.lpm, 1500, 0.05), c.rate, 15, 60, 2);
+    cw_decoded d = cw_decode(s.data(), s.size(), (int)c.rate, 1500, c.seed);
+    EXPECT_EQ(trimmed(d.text), message);
+    double unit = (double)(int)(c.rate * 6.0 / c.lpm) + 1;
+    EXPECT_NEAR(d.speed, 6.0 * c.rate / unit, 0.01 * c.lpm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, SeedOff,
+                         testing::Values(seed_case{"seed 30 % slow", 11025, 2000, 1400},
+                                         seed_case{"seed 40 % fast", 11025, 2000, 2800},
+                                         seed_case{"seed 45 % fast at 16000 lpm", 44100, 16000, 23200},
+                                         seed_case{"seed 30 % slow at 8000 Hz", 8000, 6000, 4200}),
+                         [](const auto& i) { return case_name(i.param.what); });
+
+TEST(Decode, ReadsNothingFromNoiseAlone) {
+    for (long rate : {11025L, 44100L})
+        for (double lpm : {1000.0, 6000.0, 16000.0}) {
+            std::vector<double> silence((size_t)rate, 0.0);
+            for (unsigned seed = 1; seed <= 8; seed++) {
+                auto s = with_noise(silence, rate, 10, 60, seed);
+                EXPECT_EQ(cw_decode(s.data(), s.size(), (int)rate, 1000, lpm).text, "")
+                    << rate << " Hz, " << lpm << " lpm, seed " << seed;
+            }
+        }
+}
+
+TEST(Decode, RefusesEmptyOrNonsenseInput) {
+    unsigned char s[64];
+    std::memset(s, 128, sizeof s);
+    EXPECT_EQ(cw_decode(nullptr, 100, 11025, 1000, 1000).text, "");
+    EXPECT_EQ(cw_decode(s, 0, 11025, 1000, 1000).text, "");
+    EXPECT_EQ(cw_decode(s, sizeof s, 0, 1000, 1000).text, "");
+    EXPECT_EQ(cw_decode(s, sizeof s, 11025, 1000, 0).text, "");
+    EXPECT_EQ(cw_decode(s, sizeof s, 11025, 1000, 1000).text, "") << "silence too short for a grid";
+}
+
+}  // namespace
