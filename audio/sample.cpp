@@ -245,13 +245,3 @@ void ispis_cwspeed(int c, int flags) {
     element(s, flags & 8, "GO", s.x1 + 2, s.y1 + 5);
     mouse_Show();
 }
-
-int fft(int status) {
-    ispis_wave_table(status);
-    return status;
-}
-
-int decode(int status) {
-    ispis_wave_table(status);
-    return status;
-}

@@ -28,5 +28,3 @@ long cw_lpm(int c);  // the decode speed in lpm that the setting c shows and see
 void ispis_speed(int value, int flags);
 void ispis_tone(int value, int flags);
 void ispis_cwspeed(int value, int flags);
-int fft(int status);     // not available: redraws the transport buttons, returns status
-int decode(int status);  // the same

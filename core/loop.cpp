@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "audio/buffers.h"
+#include "audio/dcode.h"
 #include "audio/mixer.h"
 #include "audio/record.h"
 #include "audio/sample.h"
@@ -19,6 +20,7 @@
 #include "dialogs/menu.h"
 #include "platform/cpu.h"
 #include "platform/keys.h"
+#include "screen/fft.h"
 #include "screen/grafika.h"
 #include "screen/helper.h"
 #include "screen/layout.h"
@@ -478,7 +480,15 @@ void clear_icon(int k) {
     ispis_copy(0, tools_maska);
 }
 
+// STOP and Esc end the FFT view, and what plays, records or places a mark in the panel
+// shows the waveform again first.
+bool leaves_spectrum(int a) {
+    return a == A_STOP || a == A_STOP_ALL || a == A_REC || a == A_PLAY || a == A_PICK || a == A_PICK_AGAIN ||
+           a == A_SELECT_COPY || a == A_SELECT_RANGE;
+}
+
 void perform(int a, int arg) {
+    if (fft_shown && leaves_spectrum(a)) wave_redraw();
     switch (a) {
         case A_SELECT_BUFFER: select_buffer(); break;
         case A_FUNCTION_KEY: tipka = arg; break;
@@ -616,6 +626,8 @@ void reset_run_state() {
     tx_reset();
     sb_transfer_reset();
     pings_reset();
+    dcode_reset();
+    fft_forget();
     izlaz = 0;
 }
 
@@ -630,6 +642,12 @@ void loop_pass() {
         wave_redraw();
     }
     if (PINGFINDER) pings_watch((ws_now() & WS_RECORDING) != 0);
+    dcode_watch((ws_now() & WS_RECORDING) != 0);
+    // The waveform drawn again over a spectrum ends the FFT view.
+    if ((ws_now() & WS_FFT) && !fft_shown) {
+        work_status = ws_apply(work_status & ~WS_FFT);
+        ispis_wave_table(work_status);
+    }
     MSTATE_LEFT = button_state(MSTATE_LEFT, mouse_b & 1);
     MSTATE_RIGHT = button_state(MSTATE_RIGHT, mouse_b & 2);
     MSTATE_MID = button_state(MSTATE_MID, mouse_b & 4);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/buffers.h"
+#include "audio/dcode.h"
 #include "audio/record.h"
 #include "audio/sample.h"
 #include "audio/sb.h"
@@ -296,6 +297,7 @@ void kuca(int maska) {
     }
     if (refill_streams() && !(maska & 2)) show_play_position(maska);
     recording_progress(maska);
+    dcode_poll(maska);
     if (shown)
         mouse_Show();
     else

@@ -137,8 +137,9 @@ void begin_stage(sim_band& b, int stage, double t) {
 
 // ---- truth
 
-// The letters of the keying whose every mark lies where the ping is above the noise.
-std::string readable_text(const sim_keying& k, double keyed_from, const sim_ping& p) {
+}  // namespace
+
+std::string readable_text(const sim_keying& k, double keyed_from, const sim_ping& p, std::vector<double>* weakest) {
     size_t units = k.mark.size();
     if (units == 0) return "";
     double first = (p.start - keyed_from) / k.unit;
@@ -153,13 +154,18 @@ std::string readable_text(const sim_keying& k, double keyed_from, const sim_ping
         uint32_t c = k.char_at[u % units];
         uint64_t repetition = u / units;
         bool readable = true, any_mark = false;
+        double least = 1e300;
         for (; k.char_at[u % units] == c && u / units == repetition; u++) {
             if (!k.mark[u % units]) continue;
             any_mark = true;
-            for (double edge : {(double)u, u + 1.0})
-                if (sim_ping_power(p, keyed_from + edge * k.unit - p.start) < 1.0) readable = false;
+            for (double edge : {(double)u, u + 1.0}) {
+                double power = sim_ping_power(p, keyed_from + edge * k.unit - p.start);
+                least = std::min(least, power);
+                if (power < 1.0) readable = false;
+            }
         }
         if (!any_mark || !readable) continue;
+        if (weakest) weakest->push_back(least);
         int64_t position = (int64_t)(repetition * n + c);
         if (last_read >= 0) {
             bool skipped = false, space = false;
@@ -174,6 +180,8 @@ std::string readable_text(const sim_keying& k, double keyed_from, const sim_ping
     }
     return out;
 }
+
+namespace {
 
 sim_truth truth_of(const sim_band& b, double t) {
     const sim_ping& p = b.ping;

@@ -73,6 +73,12 @@ struct sim_noise {
 void sim_noise_init(sim_noise& n, unsigned rate, double power_2500);
 double sim_noise_sample(sim_noise& n, std::mt19937& rng);
 
+// The letters of the keying (begun at band time keyed_from) whose every mark lies where
+// the ping is above the noise; "~" where letters between them are left out. `weakest`, when
+// given, gets the power of each letter's weakest mark, one per letter.
+std::string readable_text(const sim_keying& k, double keyed_from, const sim_ping& p,
+                          std::vector<double>* weakest = nullptr);
+
 // What a perfect receiver reads in one ping, written as it begins.
 struct sim_truth {
     double time;      // band time at which it first rises above the noise, s

@@ -3,6 +3,7 @@
 #include "audio/buffers.h"
 #include "core/config.h"
 #include "core/tick.h"
+#include "screen/fft.h"
 #include "screen/grafika.h"
 #include "screen/mouse.h"
 
@@ -127,7 +128,10 @@ void wave_redraw() {
 
 void ispis_wavea2(long wav1, long wav2) {
     bool full = wav1 == 0 && wav2 == (long)main_lenght - 1;
-    if (full) frame();
+    if (full) {
+        fft_forget();  // the spectrum, when one was shown, gives way
+        frame();
+    }
     guide_dots();
     // Only samples 0 .. L - 1 exist: the stretch is clipped to them, and at least one
     // sample is plotted, as for any stretch.

@@ -338,11 +338,6 @@ TEST_F(Sample, DraggedKnobChangesARunningPlaybackAtOnce) {
     }
 }
 
-TEST_F(Sample, FftAndDecodeAreInert) {
-    EXPECT_EQ(fft(0xC8), 0xC8);
-    EXPECT_EQ(decode(0xD0), 0xD0);
-}
-
 bool same_area(BITMAP* a, BITMAP* b, int x1, int y1, int x2, int y2) {
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++)

@@ -19,6 +19,7 @@ std::string ini_with(const std::vector<std::pair<std::string, std::string>>& cha
     std::ostringstream out;
     std::string line;
     while (std::getline(in, line)) {
+        if (line.compare(0, 8, "Decoder=") == 0) continue;  // the original program's file
         bool replaced = false;
         for (const auto& c : changes) {
             if (line.compare(0, c.first.size(), c.first) == 0) {

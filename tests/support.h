@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-// The European template with some keys' lines replaced ("Key=" -> whole new line, or
-// "" to drop the line).
+// The European template as the original program's file has it (without Decoder=), with
+// some keys' lines replaced ("Key=" -> whole new line, or "" to drop the line).
 std::string ini_with(const std::vector<std::pair<std::string, std::string>>& changes);
 // Makes a fresh folder the current directory and writes kestra.ini into it.
 void enter_fresh_dir(const std::string& ini);

@@ -32,8 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A run folder like an operator's: kestra.ini from the European template, font.dat.
-cp "$KESTRA_SRC/KESTRA.INE" "$RUN/kestra.ini"
+# A run folder like an operator's: kestra.ini from the European template as the original
+# program's file has it (the decoder's tests add Decoder=1), font.dat.
+grep -v '^Decoder=' "$KESTRA_SRC/KESTRA.INE" > "$RUN/kestra.ini"
 cp "$KESTRA_FONT" "$RUN/font.dat"
 printf 'x' > "$RUN/stdin"  # the key that answers "Press any key"
 
