@@ -8,7 +8,8 @@
 #
 #   bench/cpu_bench.sh [SECONDS]     # each activity is measured for SECONDS (default 20)
 #
-# Targets: idle at most 3 %, any activity at most 6 %, at least 500 passes a second.
+# Targets, printed beside their figures: the process at most 3 % idle and 6 % in any
+# activity, at least 500 passes a second. A benchmark: it prints and does not judge.
 # Passes are counted from outside: each pass gives the processor away once (a sleep of
 # under 1 ms), so the main thread's voluntary context switches a second are its passes;
 # anything else that made the main thread wait would add to them.
@@ -35,7 +36,8 @@ threads() {
     done 2>/dev/null | sort -n -k1,1 -k2,2 | cut -d' ' -f2-
 }
 
-# measure NAME: one interval of the running program.
+# measure NAME TARGET: one interval of the running program; TARGET is the most the
+# process may take, in % of one core.
 measure() {
     local before after p0 p1 x0 x1 s0 s1 t0 t1
     before=$(threads)
@@ -49,7 +51,7 @@ measure() {
     x1=$(process_s "$XVFB_PID")
     s1=$(process_s "$PULSE_PID")
     after=$(threads)
-    awk -v name="$1" -v wall="$t0 $t1" -v p="$p0 $p1" -v x="$x0 $x1" -v s="$s0 $s1" -v main="$KESTRA_PID" '
+    awk -v name="$1" -v target="$2" -v wall="$t0 $t1" -v p="$p0 $p1" -v x="$x0 $x1" -v s="$s0 $s1" -v main="$KESTRA_PID" '
         function span(pair, a) { split(pair, a, " "); return a[2] - a[1] }
         BEGIN { wall = span(wall); p = span(p); x = span(x); s = span(s) }
         FNR == NR { cpu[$1] = $2; sw[$1] = $3; next }
@@ -58,8 +60,8 @@ measure() {
             if ($1 == main) passes = ($3 - sw[$1]) / wall
         }
         END {
-            printf "%-24s process %.2f %%  X server %.2f %%  sound server %.2f %%  passes %.0f/s  (%.1f s)\n",
-                name, 100 * p / wall, 100 * x / wall, 100 * s / wall, passes, wall
+            printf "%-24s process %.2f %% (target <= %d %%)  X server %.2f %%  sound server %.2f %%  passes %.0f/s (target >= 500)  (%.1f s)\n",
+                name, 100 * p / wall, target, 100 * x / wall, 100 * s / wall, passes, wall
             printf "%s", line
         }' <(echo "$before") <(echo "$after")
 }
@@ -68,26 +70,26 @@ start_sound_server
 start_kestra -KESTRA_PORTLOG KESTRA_CAPTURE=sim
 wait_window
 sleep 2
-measure idle
+measure idle 3
 
 key r
 sleep 1
-measure recording
+measure recording 6
 
 key s
 sleep 1
 key p
 sleep 1
-measure playing
+measure playing 6
 
 key 1
 sleep 1
 tail -n 1 "$RUN/com1.log" | grep -q "DTR=1" || fail "message 1 did not key the transmitter"
-measure "playing and transmitting"
+measure "playing and transmitting" 6
 
 key s
 sleep 1
-measure transmitting
+measure transmitting 6
 
 key o
 tail -n 1 "$RUN/com1.log" | grep -q "DTR=0" || fail "the transmitter was not released"

@@ -1,16 +1,19 @@
 // The tick's cost and whether it keeps the playback stream fed.
 //
-// BM_Tick: the processor time of one kuca(1), median and 99th percentile in µs, at
-// 11025 Hz with PLAYBUF 256, 1024 and 4096, drawing on the memory bitmap (window 0) or
-// on the X11 window (window 1, DISPLAY set): idle, recording (the position moves one
-// block every PLAYBUF / 11025 s at 1000 ticks a second), and playing: a tick that
+// BM_Tick: the wall-clock time of one kuca(1) (steady clock: the processor time of the
+// call plus anything it waits for, such as the X server), median and 99th percentile in
+// µs, at 11025 Hz with PLAYBUF 256, 1024 and 4096, drawing on the memory bitmap (window
+// 0) or on the X11 window (window 1, DISPLAY set): idle, recording (the position moves
+// one block every PLAYBUF / 11025 s at 1000 ticks a second), and playing: a tick that
 // refills a stream buffer ("refill", also in ns per sample refilled) and a tick that
-// finds none free. The card model below offers a free buffer on every other tick.
+// finds none free. The card model below offers a free buffer on every other tick. The
+// target beside each 99th percentile ("..._p99_target_us"): one stream buffer's time,
+// within which the tick must come round again.
 //
 // BM_TenMinuteSession: ten minutes of 1.0-minute periods with AutoRecord on, playback
 // started in every idle period and a full waveform redraw every 5 s at
 // PixelDensity=300000, run faster than real time, on either screen. Everything runs on
-// one simulated clock: the processor time the program spends, plus for each pass of the
+// one simulated clock: the wall-clock time the program's code takes, plus for each pass of the
 // stand-in main loop the 0.9 ms its cpu_idle() would sleep, plus scheduling noise: in 2 %
 // of the passes the thread stalls for a random 0..5 ms more, as when the system runs
 // something else. None of it is slept; the clock the tick reads follows it. The card's
@@ -21,7 +24,8 @@
 // buffers or 2048 samples, whichever is more (the distance at which a starved stream
 // repeats itself in the sound output, measured at PLAYBUF 256 and 1024), offering a free
 // buffer whenever one of them has been played; it counts the buffer times it had nothing
-// to play: "missed" is the number of stream buffers not refilled in time (target 0);
+// to play: "missed" is the number of stream buffers not refilled in time (its target,
+// "missed_target", is 0);
 // "max_gap_ms" is the longest wait between two chances to refill, "stalls" the passes
 // that stalled, "recordings" the recordings the periods started and "recorded_s" the
 // seconds of sound they hold together.
@@ -182,11 +186,14 @@ void leave_station() {
     screen_bench::draw_on(screen_bench::window != nullptr);
 }
 
+// The median and the 99th percentile of the ticks' times, and beside the latter its
+// target: one stream buffer's time.
 void percentiles(benchmark::State& state, std::vector<double>& us, const char* name) {
     if (us.empty()) return;
     std::sort(us.begin(), us.end());
     state.counters[std::string(name) + "_median_us"] = us[us.size() / 2];
     state.counters[std::string(name) + "_p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters[std::string(name) + "_p99_target_us"] = 1e6 * PLAYBUF / DSP_SPEED;
 }
 
 enum { IDLE, RECORDING, PLAYING };
@@ -336,6 +343,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
     }
     card.mode = CARD_OFF;
     state.counters["missed"] = (double)card.missed;
+    state.counters["missed_target"] = 0;
     state.counters["refills"] = (double)card.refills;
     state.counters["buffer_ms"] = card.buffer_s * 1e3;
     state.counters["buffers"] = card.buffers;

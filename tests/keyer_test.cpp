@@ -17,6 +17,38 @@ namespace {
 
 const int LINE = 80;
 
+// The Morse table as data, written apart from the keyer's own: the characters that key a
+// code, in dots and dashes. Index 29 ("]") keys an empty pattern; every other index is
+// a word gap of three units.
+struct morse_code { char c; const char* code; };
+const morse_code CODES[] = {
+    {'A', ".-"}, {'B', "-..."}, {'C', "-.-."}, {'D', "-.."}, {'E', "."}, {'F', "..-."}, {'G', "--."},
+    {'H', "...."}, {'I', ".."}, {'J', ".---"}, {'K', "-.-"}, {'L', ".-.."}, {'M', "--"}, {'N', "-."},
+    {'O', "---"}, {'P', ".--."}, {'Q', "--.-"}, {'R', ".-."}, {'S', "..."}, {'T', "-"}, {'U', "..-"},
+    {'V', "...-"}, {'W', ".--"}, {'X', "-..-"}, {'Y', "-.--"}, {'Z', "--.."},
+    {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"}, {'4', "....-"}, {'5', "....."},
+    {'6', "-...."}, {'7', "--..."}, {'8', "---.."}, {'9', "----."},
+    {'+', ".-.-."}, {',', "--..--"}, {'-', "-...-"}, {'.', "-.-.-"}, {'/', "-..-."}, {'?', "..--.."},
+};
+const int EMPTY_INDEX = 29;
+
+// A code as the keyer's pattern: a dot one unit of tone, a dash three, one unit between
+// elements, three after the last.
+std::string pattern(const char* code) {
+    std::string p;
+    for (const char* e = code; *e; e++) p += std::string(p.empty() ? "" : " ") + (*e == '-' ? "111" : "1");
+    return p + "   ";
+}
+
+// The pattern of any character code by its low six bits.
+std::string expected_pattern(unsigned char ch) {
+    int index = ch & 63;
+    if (index == EMPTY_INDEX) return "";
+    for (const morse_code& m : CODES)
+        if ((m.c & 63) == index) return pattern(m.code);
+    return "   ";
+}
+
 // A keyer pointed at a message line, as transmit control leaves it before the first fill.
 class Keyer : public testing::Test {
 protected:
@@ -138,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         pattern_case{"a line without a marker keys 40 characters", "E", 0, {1, -3 - 39 * 3, 1}}),
     [](const auto& i) { return case_name(i.param.what); });
 
+TEST(MorseTable, EveryCharacterCodeKeysTheEntryOfItsLowSixBits) {
+    for (int ch = 0; ch < 256; ch++)
+        EXPECT_EQ(dobavi_sign((unsigned char)ch), expected_pattern((unsigned char)ch)) << "code " << ch;
+}
+
 TEST_F(Keyer, OnlyTheFirstTxlenCharactersAreKeyed) {
     start("ET<ZZZ", 2);
     EXPECT_EQ(runs(6), units({1, -3, 3, -3, 1, -3}));  // E again, not "<" or Z
@@ -241,19 +278,21 @@ INSTANTIATE_TEST_SUITE_P(Keyer, LeadingSilence,
                          [](const auto& i) { return case_name(i.param.what); });
 
 // Ten minutes of keying at 44100 Hz: every run of tone or silence lasts exactly its
-// units of inima + 1 samples, so the element edges never drift from the arithmetic.
+// units of 45 samples (6000 lpm: trunc(44100 * 6 / 6000) + 1), so the element edges
+// never drift from the arithmetic.
 TEST_F(Keyer, TenMinutesOfKeyingDoNotDrift) {
     DSP_SPEED = 44100;
     TXSPEED = 6000;
     FPU = 0;
+    const int ELEMENT = 45;
     const std::string message = "CQ VARGO K";
     start(message, (int)message.size());
-    // The message's runs in units, from its patterns; it starts with tone, so the last
-    // gap does not run into the first character.
+    // The message's runs in units, from the test's own table; it starts with tone, so the
+    // last gap does not run into the first character.
     std::vector<int> cycle;
     for (char ch : message)
-        for (const char* p = dobavi_sign((unsigned char)ch); *p; p++) {
-            int u = *p == '1' ? 1 : -1;
+        for (char e : expected_pattern((unsigned char)ch)) {
+            int u = e == '1' ? 1 : -1;
             if (!cycle.empty() && (cycle.back() > 0) == (u > 0))
                 cycle.back() += u;
             else
@@ -263,7 +302,7 @@ TEST_F(Keyer, TenMinutesOfKeyingDoNotDrift) {
     const long total = 10L * 60 * 44100;
     long samples = 0, runs_seen = 0, worst = 0;
     while (samples < total) {
-        int want = cycle[runs_seen % cycle.size()] * (inima + 1);
+        int want = cycle[runs_seen % cycle.size()] * ELEMENT;
         bool on = want > 0;
         long n = 0;
         while (n < std::labs(want) && step() == on) n++;

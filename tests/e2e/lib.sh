@@ -122,6 +122,9 @@ start_kestra() {
     done
     local clean=()
     for a in "${settings[@]}"; do [ -n "$a" ] && clean+=("$a"); done
+    # The last run's output goes now, not when the new one opens it: wait_out would
+    # otherwise find the old prompt and a test read the old lines.
+    rm -f "$RUN/out" "$RUN/err"
     (
         cd "$RUN"
         exec env "${unset[@]}" "${clean[@]}" "$KESTRA_BIN" <"$RUN/stdin" >"$RUN/out" 2>"$RUN/err"

@@ -59,22 +59,16 @@ dots() { count_colour "$1" 151 41 488 149 12; }
 key r
 sleep 3
 shot "$RUN/recording.png"
-if [ "$(pixel "$RUN/recording.png" 7 48)" = "$(colour 5)" ]; then
-    key s
-    key F1 F9  # a buffer switch redraws the waveform in full
-    shot "$RUN/recorded.png"
-    [ "$(dots "$RUN/recorded.png")" -gt 20 ] || fail "no recorded waveform to delete"
-    key Delete
-    shot "$RUN/deleted.png"
-    [ "$(dots "$RUN/deleted.png")" = 0 ] || fail "Delete left the waveform's dots"
-else
-    echo "delete: recording is not built in this program yet; Delete checked on a silent buffer only"
-    key Delete
-    shot "$RUN/deleted.png"
-    [ "$(dots "$RUN/deleted.png")" = 0 ] || fail "dots after Delete"
-    expect_pixel "$RUN/deleted.png" 400 115 1 "centre line after Delete"
-    expect_pixel "$RUN/deleted.png" 155 75 5 "guide dot after Delete"
-fi
+expect_pixel "$RUN/recording.png" 7 48 5 "REC while recording"
+key s
+key F1 F9  # a buffer switch redraws the waveform in full
+shot "$RUN/recorded.png"
+[ "$(dots "$RUN/recorded.png")" -gt 20 ] || fail "no recorded waveform to delete"
+key Delete
+shot "$RUN/deleted.png"
+[ "$(dots "$RUN/deleted.png")" = 0 ] || fail "Delete left the waveform's dots"
+expect_pixel "$RUN/deleted.png" 400 115 1 "centre line after Delete"
+expect_pixel "$RUN/deleted.png" 155 75 5 "guide dot after Delete"
 
 key alt+x
 wait_exit
