@@ -1,17 +1,19 @@
 #include "platform/capture_sim.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/capture_source.h"
+#include "platform/sim_partner.h"
 
 namespace {
 
-const double NOISE_2500 = 4.0;        // band noise power in 2500 Hz, sample units squared
 const double STAGE = 150.0;           // s per stage of the exchange
 const double OVERDENSE_SHARE = 0.1;   // of the pings
 const double TONE_OFFSET = 15.0;      // Hz, standard deviation of a ping's tone off the station's
@@ -27,7 +29,7 @@ const char* const MORSE[36] = {
     "-.--", "--..", "-----", ".----", "..---", "...--", "....-", ".....", "-....", "--...", "---..", "----.",
 };
 
-const sim_settings DEFAULTS = {160, 5, 30, 1000, 4000, SIM_QSO, false, 0};
+const sim_settings DEFAULTS = {160, 5, 30, 1000, 4000, SIM_QSO, false, 0, false, ""};
 
 double uniform(std::mt19937& rng, double lo, double hi) {
     return lo == hi ? lo : std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -45,6 +47,7 @@ const setting_form FORMS[] = {
     {"lpm", "letters per minute from 1000 to 16000, one value or a range, as lpm=6000 or lpm=1000..4000"},
     {"text", "qso (one side of a contact) or groups (random five-character groups)"},
     {"seed", "a whole number from 0 to 4294967295, as seed=7"},
+    {"partner", "nothing or a call sign of 3 to 8 letters, digits and \"/\" with a digit in it, as partner=OK1DEF"},
 };
 
 std::string form_of(const char* name) {
@@ -72,6 +75,19 @@ bool read_range(const std::string& s, double lo, double hi, double& a, double& b
     return read_number(s.substr(0, dots), lo, hi, a) && read_number(s.substr(dots + 2), lo, hi, b) && a <= b;
 }
 
+// "partner" alone, or "partner=CALL".
+bool read_partner(const std::string& value, sim_settings& s) {
+    s.partner = true;
+    s.partner_call.clear();
+    bool digit = false;
+    for (char c : value) {
+        if (!std::isalnum((unsigned char)c) && c != '/') return false;
+        digit = digit || std::isdigit((unsigned char)c);
+        s.partner_call += (char)std::toupper((unsigned char)c);
+    }
+    return value.empty() || (value.size() >= 3 && value.size() <= 8 && digit);
+}
+
 bool read_setting(const std::string& key, std::string value, sim_settings& s) {
     if (key == "rate") {
         if (value.size() > 2 && value.compare(value.size() - 2, 2, "/h") == 0) value.resize(value.size() - 2);
@@ -84,6 +100,7 @@ bool read_setting(const std::string& key, std::string value, sim_settings& s) {
         s.text = value == "qso" ? SIM_QSO : SIM_GROUPS;
         return true;
     }
+    if (key == "partner") return read_partner(value, s);
     double seed;
     if (!read_number(value, 0, 4294967295.0, seed) || seed != std::floor(seed)) return false;
     s.seeded = true;
@@ -91,10 +108,11 @@ bool read_setting(const std::string& key, std::string value, sim_settings& s) {
     return true;
 }
 
+}  // namespace
+
 // ---- the other station's text
 
-// A call sign of the shape letter, letter, digit, two or three letters.
-std::string invent_call(std::mt19937& rng) {
+std::string sim_invent_call(std::mt19937& rng) {
     std::string c;
     c += LETTERS[rng() % 26];
     c += LETTERS[rng() % 26];
@@ -102,6 +120,8 @@ std::string invent_call(std::mt19937& rng) {
     for (int n = 2 + rng() % 2; n > 0; n--) c += LETTERS[rng() % 26];
     return c;
 }
+
+namespace {
 
 // The heard station's text in each stage: calling, the report, the roger, the end.
 std::string qso_text(const sim_band& b, int stage) {
@@ -253,9 +273,10 @@ std::string sim_parse(const std::string& text, sim_settings& s) {
         std::string key = item.substr(0, eq);
         std::string form = form_of(key.c_str());
         if (form.empty())
-            return "\"" + key + "\" is not a setting of the band: it takes rate=, snr=, lpm=, text= and seed=, "
-                   "as in sim:rate=300/h,snr=-5..25,lpm=6000,text=groups,seed=7";
-        if (eq == std::string::npos || !read_setting(key, item.substr(eq + 1), s)) return form;
+            return "\"" + key + "\" is not a setting of the band: it takes rate=, snr=, lpm=, text=, seed= and "
+                   "partner, as in sim:rate=300/h,snr=-5..25,lpm=6000,text=groups,seed=7";
+        bool bare = eq == std::string::npos;  // only "partner" stands alone
+        if ((bare && key != "partner") || !read_setting(key, bare ? "" : item.substr(eq + 1), s)) return form;
     }
     return "";
 }
@@ -292,6 +313,10 @@ double fading(const sim_ping& p, double age) {
 }
 
 }  // namespace
+
+double sim_ping_amplitude(const sim_ping& p, double age) {
+    return std::sqrt(2 * sim_ping_power(p, age) * SIM_NOISE_2500);
+}
 
 double sim_ping_power(const sim_ping& p, double age) {
     if (age < 0 || age >= p.length) return 0;
@@ -356,14 +381,14 @@ void sim_band_start(sim_band& b, const sim_settings& s, unsigned rate) {
     b.rate = rate;
     b.samples = b.rate_sample = 0;
     b.rate_time = 0;
-    b.call[0] = invent_call(b.rng);
-    b.call[1] = invent_call(b.rng);
+    b.call[0] = sim_invent_call(b.rng);
+    b.call[1] = sim_invent_call(b.rng);
     b.base_tone = uniform(b.rng, 800, 1200);
     begin_stage(b, 0, 0);
     b.in_ping = false;
     b.phase = 0;
     b.next_ping = next_gap(b);
-    sim_noise_init(b.noise, rate, NOISE_2500);
+    sim_noise_init(b.noise, rate, SIM_NOISE_2500);
 }
 
 void sim_band_set_rate(sim_band& b, unsigned rate) {
@@ -371,17 +396,17 @@ void sim_band_set_rate(sim_band& b, unsigned rate) {
     b.rate_time = band_time(b);
     b.rate_sample = b.samples;
     b.rate = rate;
-    sim_noise_init(b.noise, rate, NOISE_2500);
+    sim_noise_init(b.noise, rate, SIM_NOISE_2500);
 }
 
-void sim_band_render(sim_band& b, uint8_t* out, size_t count, std::vector<sim_truth>* truth) {
+void sim_band_render(sim_band& b, uint8_t* out, size_t count, std::vector<sim_truth>* truth, const float* carried) {
     for (size_t i = 0; i < count; i++, b.samples++) {
         double t = band_time(b);
         if (!b.in_ping) {
             // The heard station moves to its next stage between pings only, so that a ping
             // carries one text.
             int stage = (int)(t / STAGE);
-            if (stage != b.stage) begin_stage(b, stage, t);
+            if (stage != b.stage && !b.settings.partner) begin_stage(b, stage, t);
             if (t >= b.next_ping) {
                 b.ping = sim_draw_ping(b.rng, t, b.settings.snr_lo, b.settings.snr_hi, b.base_tone);
                 b.in_ping = true;
@@ -396,8 +421,9 @@ void sim_band_render(sim_band& b, uint8_t* out, size_t count, std::vector<sim_tr
                 b.in_ping = false;
                 b.next_ping = t + next_gap(b);
             } else {
-                if (sim_key_down(b.keying, t - b.stage_start))
-                    v += std::sqrt(2 * sim_ping_power(b.ping, age) * NOISE_2500) * std::sin(b.phase);
+                if (carried) v += sim_ping_amplitude(b.ping, age) * carried[i];
+                else if (sim_key_down(b.keying, t - b.stage_start))
+                    v += sim_ping_amplitude(b.ping, age) * std::sin(b.phase);
                 b.phase = std::fmod(b.phase + 2 * M_PI * b.ping.tone / b.rate, 2 * M_PI);
             }
         }
@@ -424,18 +450,46 @@ struct sim_source {
     std::string settings;  // as given after "sim:"
     std::string seed;      // KESTRA_SIM_SEED
     std::string truth_path;
+    std::mutex truth_lock;  // the partner writes its lines from a thread of its own
     FILE* truth = nullptr;
     sim_band band;
     std::vector<sim_truth> records;
+    double wall_offset = 0;        // wall-clock time minus band time in this sampling run, s
+    uint64_t partner_version = 0;  // of the partner's keying that the band keys
 };
 sim_source& source = *new sim_source();  // outlives exit: the capture thread may still read
 
+// The partner keys on the wall clock's periods; the band follows it between pings.
+void follow_partner(sim_band& b) {
+    if (!b.settings.partner || b.in_ping) return;
+    partner_keying k = sim_partner_keying(source.wall_offset + band_time(b));
+    if (k.version == source.partner_version) return;
+    b.keying = sim_key_text(k.text, k.lpm);
+    b.stage_start = k.keyed_from - source.wall_offset;
+    source.partner_version = k.version;
+}
+
+// A sampling run begins: its samples follow the wall clock from now on.
+void begin_run(const sim_settings& s) {
+    source.wall_offset = tap_now() - band_time(source.band);
+    source.partner_version = UINT64_MAX;
+    if (s.partner) sim_partner_start(s);
+}
+
 }  // namespace
+
+void sim_truth_note(const std::string& line) {
+    std::lock_guard<std::mutex> g(source.truth_lock);
+    if (!source.truth) return;
+    std::fprintf(source.truth, "%s\n", line.c_str());
+    std::fflush(source.truth);
+}
 
 bool sim_capture_open(unsigned rate, const std::string& settings, const std::string& seed,
                       const std::string& truth_path, std::string& why) {
     if (source.started && settings == source.settings && seed == source.seed && truth_path == source.truth_path) {
         sim_band_set_rate(source.band, rate);
+        begin_run(source.band.settings);
         return true;
     }
     sim_settings s;
@@ -448,27 +502,31 @@ bool sim_capture_open(unsigned rate, const std::string& settings, const std::str
         s.seeded = true;
         s.seed = (uint32_t)std::stoul(seed, nullptr, 0);
     }
-    if (source.truth) std::fclose(source.truth);
-    source.truth = nullptr;
-    if (!truth_path.empty()) {
-        source.truth = std::fopen(truth_path.c_str(), "w");
-        if (!source.truth)
-            std::fprintf(stderr, "KESTRA_SIM_TRUTH=%s: cannot write the file: %s; the band goes on without it.\n",
-                         truth_path.c_str(), std::strerror(errno));
-        else
-            std::fprintf(source.truth, "%s\n", SIM_TRUTH_HEADER);
+    {
+        std::lock_guard<std::mutex> g(source.truth_lock);
+        if (source.truth) std::fclose(source.truth);
+        source.truth = nullptr;
+        if (!truth_path.empty()) {
+            source.truth = std::fopen(truth_path.c_str(), "w");
+            if (!source.truth)
+                std::fprintf(stderr, "KESTRA_SIM_TRUTH=%s: cannot write the file: %s; the band goes on without it.\n",
+                             truth_path.c_str(), std::strerror(errno));
+            else
+                std::fprintf(source.truth, "%s\n", SIM_TRUTH_HEADER);
+        }
     }
     source.started = true;
     source.settings = settings;
     source.seed = seed;
     source.truth_path = truth_path;
     sim_band_start(source.band, s, rate);
+    begin_run(s);
     return true;
 }
 
 void sim_capture_read(uint8_t* out, size_t count) {
+    follow_partner(source.band);
     source.records.clear();
-    sim_band_render(source.band, out, count, source.truth ? &source.records : nullptr);
-    for (const sim_truth& t : source.records) std::fprintf(source.truth, "%s\n", sim_truth_line(t).c_str());
-    if (!source.records.empty()) std::fflush(source.truth);
+    sim_band_render(source.band, out, count, &source.records);
+    for (const sim_truth& t : source.records) sim_truth_note(sim_truth_line(t));
 }

@@ -19,9 +19,11 @@ struct sim_settings {
     sim_text_kind text;     // the heard station's side of a contact, or five-character groups
     bool seeded;            // false: a fresh seed at each start
     uint32_t seed;
+    bool partner;              // the heard station is the practice partner (platform/sim_partner)
+    std::string partner_call;  // its call; "" = an invented one
 };
 
-// Reads "rate=300/h,snr=-5..25,lpm=6000,text=groups,seed=7" (any of them, in any order;
+// Reads "rate=300/h,snr=-5..25,lpm=6000,text=groups,seed=7,partner=OK1DEF" (any of them, in any order;
 // "" keeps every default) over the defaults. Returns "" or, for the first setting that
 // cannot be read, its name and the form it takes.
 std::string sim_parse(const std::string& text, sim_settings& s);
@@ -46,6 +48,9 @@ struct sim_ping {
 
 sim_ping sim_draw_ping(std::mt19937& rng, double start, double snr_lo, double snr_hi, double base_tone);
 double sim_ping_power(const sim_ping& p, double age);
+// The amplitude, in sample units over the band's noise, that a full-scale tone (amplitude
+// 1) has through the ping at that age.
+double sim_ping_amplitude(const sim_ping& p, double age);
 
 // A text keyed over and over from its start: one entry per Morse unit (dot 1, dash 3,
 // gaps 1 inside a letter, 3 between letters, 7 between words).
@@ -71,6 +76,7 @@ struct sim_noise {
     sim_biquad high, low;
 };
 void sim_noise_init(sim_noise& n, unsigned rate, double power_2500);
+const double SIM_NOISE_2500 = 4.0;  // the band's noise power in 2500 Hz, sample units squared
 double sim_noise_sample(sim_noise& n, std::mt19937& rng);
 
 // The letters of the keying (begun at band time keyed_from) whose every mark lies where
@@ -112,7 +118,14 @@ struct sim_band {
 void sim_band_start(sim_band& b, const sim_settings& s, unsigned rate);
 void sim_band_set_rate(sim_band& b, unsigned rate);
 // Renders `count` samples; each ping that begins among them adds its record to `truth`.
-void sim_band_render(sim_band& b, uint8_t* out, size_t count, std::vector<sim_truth>* truth);
+// With `carried`, the pings carry that signal instead of the band's keyed tone: one value a
+// sample, -1..1 at full scale (another station's transmitter, as its receiver hears it).
+void sim_band_render(sim_band& b, uint8_t* out, size_t count, std::vector<sim_truth>* truth,
+                     const float* carried = nullptr);
+// A call sign of the shape letter, letter, digit, two or three letters.
+std::string sim_invent_call(std::mt19937& rng);
+// Adds a line (without its newline) to the truth file, when there is one; any thread.
+void sim_truth_note(const std::string& line);
 // The record as one line of the truth file (without the newline), and the file's header.
 std::string sim_truth_line(const sim_truth& t);
 extern const char* const SIM_TRUTH_HEADER;

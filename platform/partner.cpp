@@ -32,9 +32,10 @@ std::vector<word> words_of(const std::string& fragment) {
 // A report of the meteor-scatter code: burst length 2..5, strength 6..9.
 bool is_report(const std::string& s) { return s.size() == 2 && s[0] >= '2' && s[0] <= '5' && s[1] >= '6' && s[1] <= '9'; }
 
-// Letters, digits and "/", with a digit after the first character and a letter at the end.
+// 3 to 8 letters, digits and "/" (the width of the station's call field), with a digit
+// after the first character and a letter at the end.
 bool is_call(const std::string& s) {
-    if (s.size() < 3 || !std::isalpha((unsigned char)s.back())) return false;
+    if (s.size() < 3 || s.size() > 8 || !std::isalpha((unsigned char)s.back())) return false;
     bool digit = false, letter = false;
     for (size_t i = 0; i < s.size(); i++) {
         if (std::isdigit((unsigned char)s[i])) digit = digit || i > 0;
@@ -43,12 +44,33 @@ bool is_call(const std::string& s) {
     return digit && letter;
 }
 
+const int CALL_COPIES = 2;  // whole copies of a call before it is taken: one may be misread
+
 bool is_rogers(const std::string& s) { return s.size() >= 2 && s.find_first_not_of('R') == std::string::npos; }
+
+// Words with how often they were copied, in the order first seen: a misread word is
+// seldom the most frequent.
+void add(word_tally& t, const std::string& w, int times = 1) {
+    for (auto& s : t)
+        if (s.first == w) {
+            s.second += times;
+            return;
+        }
+    t.push_back({w, times});
+}
+
+// The most frequent word copied at least `least` times, or "".
+std::string most(const word_tally& t, int least = 1) {
+    const std::pair<std::string, int>* best = nullptr;
+    for (const auto& s : t)
+        if (s.second >= least && (!best || s.second > best->second)) best = &s;
+    return best ? best->first : "";
+}
 
 // What one listen period brought.
 struct heard {
     bool cq, own_call, roger, rogers, seventy_three;
-    std::string other, report;
+    word_tally others, reports;
 };
 
 heard read_copy(const partner_state& s, const std::vector<std::string>& copied) {
@@ -67,12 +89,12 @@ heard read_copy(const partner_state& s, const std::vector<std::string>& copied) 
                 h.rogers = true;
             } else if (w.size() == 3 && w[0] == 'R' && is_report(w.substr(1))) {
                 h.roger = true;
-                h.report = w.substr(1);
+                add(h.reports, w.substr(1));
             } else if (is_report(w)) {
-                h.report = w;
+                add(h.reports, w);
             } else if (ws[i].whole && is_call(w) && s.call.find(w) == std::string::npos) {
                 // A part of the partner's own call is its call with a letter lost.
-                if (h.other.empty()) h.other = w;
+                add(h.others, w);
             }
         }
     }
@@ -82,7 +104,7 @@ heard read_copy(const partner_state& s, const std::vector<std::string>& copied) 
 }  // namespace
 
 partner_state partner_begin(const std::string& call, const std::string& report) {
-    return {PS_CQ, call, report, "", "", false, false};
+    return {PS_CQ, call, report, "", "", {}, false, false};
 }
 
 // The stage follows from what the partner knows, never going back:
@@ -96,22 +118,24 @@ partner_state partner_begin(const std::string& call, const std::string& report) 
 partner_state partner_step(const partner_state& s, const std::vector<std::string>& copied) {
     heard h = read_copy(s, copied);
     partner_state n = s;
-    if (n.other.empty()) n.other = h.other;
+    for (const auto& c : h.others) add(n.calls_seen, c.first, c.second);
+    if (n.other.empty()) n.other = most(n.calls_seen, CALL_COPIES);
     n.own_call = n.own_call || h.own_call;
     n.heard_cq = n.heard_cq || (h.cq && !n.other.empty());
-    if (!h.report.empty()) n.other_report = h.report;
+    std::string report = most(h.reports);
+    if (!report.empty()) n.other_report = report;
     bool calls = n.own_call && !n.other.empty();
-    bool report = !n.other_report.empty();
+    bool has_report = !n.other_report.empty();
     switch (s.stage) {
     case PS_CQ:
     case PS_CALLS:
-        if (calls && report) n.stage = PS_ROGER;
+        if (calls && has_report) n.stage = PS_ROGER;
         else if (calls) n.stage = PS_REPORT;
         else if (n.heard_cq) n.stage = PS_CALLS;
         break;
     case PS_REPORT:
-        if (report && (h.roger || h.rogers)) n.stage = PS_RRR;
-        else if (report) n.stage = PS_ROGER;
+        if (has_report && (h.roger || h.rogers)) n.stage = PS_RRR;
+        else if (has_report) n.stage = PS_ROGER;
         break;
     case PS_ROGER:
         if (h.roger || h.rogers || h.seventy_three) n.stage = PS_END;

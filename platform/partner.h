@@ -3,6 +3,7 @@
 // machine over one record; no clock, no band, no files.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the partner sends, in the order a contact runs.
@@ -15,12 +16,16 @@ enum partner_stage {
     PS_END,     // "73": the contact is complete
 };
 
+typedef std::vector<std::pair<std::string, int>> word_tally;  // words and how often copied
+
 struct partner_state {
     partner_stage stage;
     std::string call;          // the partner's own call
     std::string report;        // the report it gives, two digits
     std::string other;         // the station's call as copied, "" until then
     std::string other_report;  // the report copied from the station, "" until then
+    word_tally calls_seen;     // whole words shaped like a call, over the contact: the
+                               // station's call is the most frequent copied at least twice
     bool heard_cq;             // the station called CQ
     bool own_call;             // the partner's own call was copied from the station
 };

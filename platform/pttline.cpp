@@ -262,6 +262,16 @@ void pttline_set(int slot, uint8_t lines) {
     std::fprintf(stderr, "PTT port %s (%s): cannot drive the lines: %s\n", NAMES[slot], s.path, refusal);
 }
 
+int pttline_keyed() {
+    int keyed = -1;
+    for (const sink& s : sinks) {
+        if (!s.open.load()) continue;
+        if (s.lines) return 1;
+        keyed = 0;
+    }
+    return keyed;
+}
+
 void pttline_release_all() {
     for (int slot = 0; slot < PTT_LINES; slot++) {
         sink& s = sinks[slot];

@@ -14,6 +14,10 @@ const char* pttline_open(int slot);
 // Drives the lines of an open sink: bit 0 DTR and bit 1 RTS of a COM slot, the eight
 // data lines of an LPT slot. Nothing happens when they are as last driven.
 void pttline_set(int slot, uint8_t lines);
+// -1 when no sink is open (a transmitter with no PTT line keys itself by its VOX), else
+// 1 when the lines of an open sink are keyed as last driven, 0 when none is. For the
+// program thread, which drives them.
+int pttline_keyed();
 // Releases every open sink with the one system call each needs. Async-signal-safe:
 // the crash handlers call it.
 void pttline_release_all();

@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/pttline.h"
+
 namespace {
 
 const int STREAMS = 4;  // more than the program ever has open
@@ -56,6 +58,11 @@ void tap_stream_fill(const void* stream, const uint8_t* data, size_t count) {
     std::lock_guard<std::mutex> g(tap.lock);
     tapped_stream* s = find(stream);
     if (!s) return;
+    // A released PTT line: the tone reaches the card but not the air.
+    if (pttline_keyed() == 0) {
+        s->samples += count;
+        return;
+    }
     tap_chunk c = {s->t0 + (double)s->samples / s->rate, s->rate, std::vector<float>(count)};
     for (size_t i = 0; i < count; i++) c.right[i] = s->gain * (data[i] - 128) / 128.0f;
     s->samples += count;

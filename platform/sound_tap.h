@@ -1,7 +1,9 @@
 // What leaves the sound card's right channel, where the transmitter's audio input is
 // wired: the program's stream calls pass through here on their way to the graphics
 // library, and the simulated band takes the samples as their time to leave comes.
-// Off until a listener switches it on; the stream calls then only copy a buffer.
+// Only what leaves while the transmitter is keyed counts: while the PTT line is keyed, or
+// always when the program drives none (the transmitter keys itself by VOX). Off until a
+// listener switches it on; the stream calls then only copy a buffer.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -41,6 +41,11 @@ TEST(SimSettings, EverySettingIsReadAndAMalformedOneIsNamedWithItsForm) {
     EXPECT_EQ(s.seed, 4294967295u);
     EXPECT_EQ(s.pings_per_hour, 12);
     EXPECT_EQ(s.snr_lo, s.snr_hi);
+    EXPECT_FALSE(s.partner);
+    s = parsed("partner,rate=600/h");
+    EXPECT_TRUE(s.partner);
+    EXPECT_EQ(s.partner_call, "");
+    EXPECT_EQ(parsed("partner=ok1def/p").partner_call, "OK1DEF/P");
     struct {
         const char* text;
         const char* starts;
@@ -51,7 +56,9 @@ TEST(SimSettings, EverySettingIsReadAndAMalformedOneIsNamedWithItsForm) {
         {"text=poems", "text takes qso"},            {"seed=-1", "seed takes a whole number"},
         {"seed=1.5", "seed takes"},                  {"seed=4294967296", "seed takes"},
         {"seed", "seed takes"},                      {"rate=300/h,,seed=1", "\"\" is not a setting of the band"},
-        {"colour=red", "\"colour\" is not a setting of the band: it takes rate=, snr=, lpm=, text= and seed="},
+        {"colour=red", "\"colour\" is not a setting of the band: it takes rate=, snr=, lpm=, text=, seed= and partner"},
+        {"partner=OK-1", "partner takes nothing or a call sign"}, {"partner=OKDEF", "partner takes"},
+        {"partner=OK1DEFGHI", "partner takes"},
     };
     for (auto& c : bad) {
         std::string why = sim_parse(c.text, s);

@@ -44,7 +44,7 @@ TEST(Partner, AnswersTheStationsCqAndSendsRrrOnItsRoger) {
                 });
     run_contact(partner_begin("OK1DEF", "26"),
                 {
-                    {{"1DEF N0CALL OK1DEF N0CA"}, PS_REPORT, "N0CALL OK1DEF 26 26 N0CALL OK1DEF "},
+                    {{"1DEF N0CALL OK1DEF N0CALL OK1"}, PS_REPORT, "N0CALL OK1DEF 26 26 N0CALL OK1DEF "},
                     {{"R27 R27 N0CALL R2"}, PS_RRR, "RRRR OK1DEF RRRR OK1DEF "},
                     {{"R27 R27"}, PS_RRR, "RRRR OK1DEF RRRR OK1DEF "},  // the station did not get the RRRR
                     {{" 73 OK1DEF N0"}, PS_END, "73 N0CALL OK1DEF 73 "},
@@ -74,22 +74,25 @@ const step_case STEPS[] = {
     // A word cut by the ping's edge looks like a call; only whole words name the station.
     {"a call cut at the ping's start is no call", PS_CQ, {"K1DEF N0CALL"}, PS_CQ, ""},
     {"a call cut at the ping's end is no call", PS_CQ, {"OK1DEF N0CA"}, PS_CQ, ""},
-    {"a fragment's inner call is the station's", PS_CQ, {"F N0CALL OK1DEF"}, PS_REPORT, "N0CALL"},
+    {"a fragment's inner call is the station's", PS_CQ, {"F N0CALL OK1DEF", "L N0CALL O"}, PS_REPORT, "N0CALL"},
+    {"a call copied once may be misread: not taken yet", PS_CQ, {"X N0CALE OK1DEF X"}, PS_CQ, ""},
     {"the own call with a letter lost is not the station", PS_CQ, {"Q K1DEF OK1DEF X"}, PS_CQ, ""},
-    {"the copy is read without regard to case", PS_CQ, {"x n0call ok1def x"}, PS_REPORT, "N0CALL"},
+    {"two words run together are no call", PS_CQ, {"X N0CALOK1DEF OK1DEF X"}, PS_CQ, ""},
+    {"the call copied most often is the station's", PS_CQ, {"X N0CALE OK1DEF N0CALL X", "X N0CALL X"}, PS_REPORT, "N0CALL"},
+    {"the copy is read without regard to case", PS_CQ, {"x n0call ok1def n0call x"}, PS_REPORT, "N0CALL"},
     {"own call alone: CQ again", PS_CQ, {"OK1DEF"}, PS_CQ, ""},
     {"a CQ without a whole call is not answered", PS_CQ, {"CQ N0C"}, PS_CQ, ""},
     {"a roger before its own report counts for nothing", PS_CALLS, {"RRRR 73"}, PS_CALLS, ""},
     {"RRRR on the report stage without the station's report", PS_REPORT, {"RRRR RRRR"}, PS_REPORT, ""},
     {"a report that is no meteor-scatter report", PS_REPORT, {"19 19 61"}, PS_REPORT, ""},
-    {"the end stays the end", PS_END, {"CQ N0CALL CQ"}, PS_END, "N0CALL"},
+    {"the end stays the end", PS_END, {"CQ N0CALL CQ N0CALL CQ"}, PS_END, "N0CALL"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PartnerStep, testing::ValuesIn(STEPS),
                          [](const testing::TestParamInfo<step_case>& i) { return case_name(i.param.what); });
 
 TEST(Partner, CallsCopiedInDifferentPeriodsAddUp) {
     partner_state s = partner_begin("OK1DEF", "26");
-    s = partner_step(s, {"E OK1DEF N"});
+    s = partner_step(s, {"E OK1DEF N0CALL O"});
     EXPECT_EQ(s.stage, PS_CQ);
     s = partner_step(s, {"F N0CALL O"});
     EXPECT_EQ(s.stage, PS_REPORT);
@@ -99,6 +102,10 @@ TEST(Partner, CallsCopiedInDifferentPeriodsAddUp) {
     EXPECT_EQ(s.other, "N0CALL");
     EXPECT_EQ(s.other_report, "27");
     EXPECT_EQ(s.stage, PS_ROGER);
+    // The report read most often in a period stands; a misread one loses.
+    s = partner_step(s, {"R27 R26 R2", "7 R27 R27"});
+    EXPECT_EQ(s.other_report, "27");
+    EXPECT_EQ(s.stage, PS_END);
 }
 
 }  // namespace

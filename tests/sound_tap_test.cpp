@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/pttline.h"
+#include "tests/support.h"
+
 namespace {
 
 const double FAR = 1e18;
@@ -69,6 +74,25 @@ TEST_F(SoundTap, WhatAStoppedStreamHadQueuedNeverLeaves) {
     EXPECT_EQ(got[1].right.size(), 200u);
     EXPECT_DOUBLE_EQ(got[2].t, 105.0);
     EXPECT_EQ(got[2].right.size(), 500u);
+}
+
+// With a PTT line the transmitter is on the air only while the line is keyed; the time
+// line goes on while it is released.
+TEST_F(SoundTap, AReleasedPttLineKeepsTheToneOffTheAir) {
+    enter_fresh_dir("");
+    setenv("KESTRA_COM1", "log:ptt.log", 1);
+    ASSERT_EQ(pttline_open(0), nullptr);
+    tap_stream_open(&stream_a, 1000, 255, 255, 100.0);
+    fill(&stream_a, 255, 500);
+    pttline_set(0, 3);
+    fill(&stream_a, 255, 500);
+    pttline_close_all();
+    unsetenv("KESTRA_COM1");
+    fill(&stream_a, 255, 500);  // no line open any more: VOX
+    std::vector<tap_chunk> got = tap_take(FAR);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_DOUBLE_EQ(got[0].t, 100.5);
+    EXPECT_DOUBLE_EQ(got[1].t, 101.0);
 }
 
 }  // namespace

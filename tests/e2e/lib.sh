@@ -7,6 +7,7 @@ KESTRA_SRC=${KESTRA_SRC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 KESTRA_BIN=${KESTRA_BIN:-$KESTRA_SRC/build/kestra}
 KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
 KESTRA_REPEATS=${KESTRA_REPEATS:-$KESTRA_SRC/build/tests/kestra_repeats}
+KESTRA_ADIF_FIELDS=${KESTRA_ADIF_FIELDS:-$KESTRA_SRC/build/tests/kestra_adif_fields}
 KESTRA_CLOSE_WINDOW=${KESTRA_CLOSE_WINDOW:-$KESTRA_SRC/build/tests/kestra_close_window}
 
 RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
