@@ -10,7 +10,6 @@
 #include "core/status.h"
 #include "core/tick.h"
 #include "platform/bus.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -154,7 +153,7 @@ void wait_release() {
     while (mouse_b & 1) {
         kuca(2);
         check_signals();
-        cpu_idle();
+        idle();
     }
 }
 
@@ -221,7 +220,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 rest_fed(REPEAT_MS);
             }
             check_signals();
-            cpu_idle();
+            idle();
         }
         redraw(0);
     } else if (mouse_InBox(421, y, 520, y + 10)) {
@@ -238,7 +237,7 @@ void promjeni(int, int y, int& volume, int& channel) {
                 rest_fed(REPEAT_MS);
             }
             check_signals();
-            cpu_idle();
+            idle();
         }
         redraw(0);
     } else if (mouse_InBox(547, y, 555, y + 10)) {
@@ -304,7 +303,7 @@ void mixer() {
             open = key != KC_ESC;
         }
         check_signals();
-        cpu_idle();
+        idle();
     }
     mouse_Hide();
     if (under) {

@@ -14,7 +14,6 @@
 #include "core/quit.h"
 #include "core/status.h"
 #include "core/tick.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -151,7 +150,7 @@ int drag_knob(int p) {
             draw(p, v, 4);
             drawn = v;
         }
-        cpu_idle();
+        idle();
         check_signals();
     } while (mouse_b & 1);
     draw(p, v, 0);

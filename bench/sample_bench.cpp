@@ -1,21 +1,21 @@
-// puni_playback throughput at 44100 Hz with stream buffers of 4096 samples, tone off and
-// on, at normal and half speed. "x_realtime" is seconds of sound filled per second of
-// processor time: the multiple of real time (target: at least 1000); "ns_per_sample" the
-// same as the time one sample takes (about 1 ns, 20000 x real time, is this machine's
-// limit for a fill loop that reads, wraps and writes a sample).
+// puni_playback at 44100 Hz with stream buffers of 4096 samples, at the speeds and tones
+// where its runs are shortest and longest: "ns_per_sample" against the target of 1 ns
+// ("target_ns"), beside memset and memcpy of the same buffer in the same run and as a
+// multiple of memcpy ("x_memcpy"); "x_realtime" is seconds of sound filled per second of
+// processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "audio/buffers.h"
 #include "audio/playfill.h"
+#include "bench/memory_limit.h"
 #include "core/config.h"
 
 namespace {
 
-using steady = std::chrono::steady_clock;
+const double TARGET_NS = 1.0;
 
 void BM_PuniPlayback(benchmark::State& state) {
     DSP_SPEED = 44100;
@@ -32,19 +32,21 @@ void BM_PuniPlayback(benchmark::State& state) {
     tone = (int)state.range(0);
     if (tone) playback_sine(tone);
     std::vector<unsigned char> out(PLAYBUF);
-    steady::time_point t0 = steady::now();
+    double t0 = memory_limit::cpu_ns();
     for (auto _ : state) {
         puni_playback(out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    double ns = (memory_limit::cpu_ns() - t0) / ((double)state.iterations() * PLAYBUF);
+    memory_limit::report(state, ns, TARGET_NS, (size_t)PLAYBUF);
     state.counters["x_realtime"] =
         benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);
-    state.counters["ns_per_sample"] = std::chrono::duration<double, std::nano>(steady::now() - t0).count() /
-                                      ((double)state.iterations() * PLAYBUF);
     tone = speed = 0;
 }
 
-BENCHMARK(BM_PuniPlayback)->ArgNames({"tone", "speed"})->ArgsProduct({{0, 10}, {0, -1}});
+BENCHMARK(BM_PuniPlayback)
+    ->ArgNames({"tone", "speed"})
+    ->ArgsProduct({{0, 1, 10, 62}, {3, 1, 0, -1, -2, -7, -8, -9, -29, -179}});
 
 }  // namespace

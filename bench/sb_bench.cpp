@@ -117,7 +117,7 @@ void BM_DelayRealTime60s(benchmark::State& state) {
         });
         uint32_t stored = 0;
         while (sb_dma_active || stored < total) {
-            cpu_idle();
+            cpu_idle(1000000);
             uint32_t now_stored = total - sb_curlength;
             clock_type::time_point at = stored_at;
             for (; stored < now_stored; stored++)

@@ -13,10 +13,12 @@
 // BM_TenMinuteSession: ten minutes of 1.0-minute periods with AutoRecord on, playback
 // started in every idle period and a full waveform redraw every 5 s at
 // PixelDensity=300000, run faster than real time, on either screen. Everything runs on
-// one simulated clock: the wall-clock time the program's code takes, plus for each pass of the
-// stand-in main loop the 0.9 ms its cpu_idle() would sleep, plus scheduling noise: in 2 %
+// one simulated clock: the wall-clock time the program's code takes, plus for each pass of
+// the stand-in main loop the sleep that idle_ns() gives it, plus scheduling noise: in 2 %
 // of the passes the thread stalls for a random 0..5 ms more, as when the system runs
-// something else. None of it is slept; the clock the tick reads follows it. The card's
+// something else. (idle_ns() takes the next second from the real clock, not the
+// simulated one: now and then a pass sleeps shorter than it would.) None of it is slept;
+// the clock the tick reads follows it. The card's
 // ADC samples the simulated band on that clock too (no capture thread), so a recording
 // holds as many samples as its simulated duration and its interrupts arrive on time.
 // The playback stream is served by a model of the card on the same clock: it plays one
@@ -45,8 +47,6 @@
 #include "audio/sb.h"
 #include "bench/screen_bench.h"
 #include "core/config.h"
-#include "core/input.h"
-#include "core/keycodes.h"
 #include "core/loop.h"
 #include "core/status.h"
 #include "core/tick.h"
@@ -197,7 +197,7 @@ void percentiles(benchmark::State& state, std::vector<double>& us, const char* n
 }
 
 enum { IDLE, RECORDING, PLAYING };
-const int TICKS_PER_SECOND = 1000;  // the main loop's rate with its 0.9 ms pauses
+const int TICKS_PER_SECOND = 1000;  // ticks a second of this model, for the clock and the record position
 
 void BM_Tick(benchmark::State& state) {
     const int mode = (int)state.range(0);
@@ -295,14 +295,15 @@ struct stall_model {
 } noise;
 
 // One pass of the main loop as far as this run needs it: the redraw after a recording
-// that ended, the key "r" the tick queues, the tick, and playback in idle periods.
+// that ended, the recording a boundary asks for, the tick, and playback in idle periods.
 void session_pass(double& next_redraw, long& recordings) {
     if (work_status & WS_ENDED) {
         work_status = ws_apply(work_status & WS_NOT_ENDED);
         ispis_wave_table(work_status);
         ispis_wavea();
     }
-    if (keypressed() && (kkk = readkey()) == KC_R) {
+    if (record_request) {
+        record_request = false;
         if (work_status & WS_RECORDING) stop_recording();
         work_status = ws_apply(record(work_status | WS_RECORDING));
         if (work_status & WS_RECORDING) recordings++;
@@ -336,7 +337,7 @@ void BM_TenMinuteSession(benchmark::State& state) {
             fixed_clock = start + (std::time_t)sim_now();
             feed_adc();
             session_pass(next_redraw, recordings);
-            sim.idle += 0.0009 + noise.pause();
+            sim.idle += idle_ns() * 1e-9 + noise.pause();
             passes++;
         }
         real_s = std::chrono::duration<double>(steady::now() - sim.start).count();

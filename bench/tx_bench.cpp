@@ -1,20 +1,19 @@
-// puni_tx_signal throughput at 44100 Hz with stream buffers of 4096 samples: a message
-// keyed at 2000 lpm and the tune, with the sine table (FPU 0) and computed (FPU 1).
-// "x_realtime" is seconds of sound filled per second of processor time: the multiple of
-// real time (target: at least 2000); "ns_per_sample" the time one sample takes (about
-// 1 ns, over 20000 x real time, is this machine's limit for a fill loop).
+// puni_tx_signal at 44100 Hz with stream buffers of 4096 samples: a message keyed at
+// 100, 2000 and 16500 lpm and the tune, with the sine table (FPU 0, target 0.25 ns a
+// sample) and computed (FPU 1, target 2 ns). "ns_per_sample" stands beside its target
+// ("target_ns"), memset and memcpy of the same buffer in the same run and its multiple
+// of memcpy ("x_memcpy"); "x_realtime" is seconds of sound filled per second of
+// processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "bench/memory_limit.h"
 #include "core/config.h"
 #include "transmit/tx.h"
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 void BM_PuniTxSignal(benchmark::State& state) {
     std::vector<unsigned char> table(TX_SINUS_SIZE);
@@ -25,7 +24,7 @@ void BM_PuniTxSignal(benchmark::State& state) {
     txtext = text.data();
     DSP_SPEED = 44100;
     PLAYBUF = 4096;
-    TXSPEED = 2000;
+    TXSPEED = state.range(2);
     TXTONE = 1000;
     FPU = (int)state.range(0);
     TX = state.range(1) ? TX_TUNE : 1;
@@ -36,14 +35,14 @@ void BM_PuniTxSignal(benchmark::State& state) {
     set_tx();
     set_sine();
     std::vector<unsigned char> out(PLAYBUF);
-    steady::time_point t0 = steady::now();
+    double t0 = memory_limit::cpu_ns();
     for (auto _ : state) {
         puni_tx_signal(out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] = std::chrono::duration<double, std::nano>(steady::now() - t0).count() /
-                                      ((double)state.iterations() * PLAYBUF);
+    double ns = (memory_limit::cpu_ns() - t0) / ((double)state.iterations() * PLAYBUF);
+    memory_limit::report(state, ns, FPU == 1 ? 2.0 : 0.25, (size_t)PLAYBUF);
     state.counters["x_realtime"] =
         benchmark::Counter((double)state.iterations() * PLAYBUF / DSP_SPEED, benchmark::Counter::kIsRate);
     TX = 0;
@@ -51,6 +50,9 @@ void BM_PuniTxSignal(benchmark::State& state) {
     txtext = nullptr;
 }
 
-BENCHMARK(BM_PuniTxSignal)->ArgNames({"fpu", "tune"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_PuniTxSignal)
+    ->ArgNames({"fpu", "tune", "lpm"})
+    ->ArgsProduct({{0, 1}, {0}, {100, 2000, 16500}})
+    ->ArgsProduct({{0, 1}, {1}, {2000}});
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "core/status.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
-#include "platform/cpu.h"
 #include "platform/keys.h"
 #include "screen/fft.h"
 #include "screen/grafika.h"
@@ -662,7 +661,7 @@ void loop_pass() {
     kuca(1);
     mouse_Show();
     check_signals();
-    cpu_idle();
+    idle();
 }
 
 void glavna_petlja() {

@@ -166,7 +166,9 @@ int main() {
         error_hapend(message);
     }
     set_close_button_callback(window_close_pressed);
-    set_palette(paleta);
+    // Not set_palette: it waits for a vertical retrace, which a window has not, and the
+    // library stands in for one with a wait (27 ms here) that start-up does not need.
+    set_palette_range(paleta, 0, PAL_SIZE - 1, FALSE);
     datafile = load_datafile(data_path("font.dat").c_str());
     fail_unless(datafile, "Cannot load font.dat: the large font must be in the current directory "
                           "or in ../share/kestra beside the program's folder.");

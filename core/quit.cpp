@@ -108,7 +108,7 @@ void quit() {
     // Only the key is waited for; a recording goes on by its interrupts.
     while (!keypressed()) {
         check_signals();
-        cpu_idle();
+        idle();
     }
     kkk = readkey();
     kuca(1);

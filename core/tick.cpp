@@ -2,6 +2,9 @@
 
 #include <allegro.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,11 @@ bool periods_started = false;  // the main loop has begun; set by start_periods
 std::time_t clock_second = -1;  // the second date1 and time1 hold, -1 = none yet
 
 const int DATE_CHARS = 12, TIME_CHARS = 8;
+
+using steady = std::chrono::steady_clock;
+const long NS_PER_S = 1000000000;
+const long INPUT_NS = 10000000;      // the longest sleep of a pass: input is read this often
+const long PAST_SECOND_NS = 100000;  // a wake-up for a new second comes this far after it
 
 // Position strip under the waveform and the read-out of the current position.
 // The bar lies inside the strip, one pixel in from its edges.
@@ -304,20 +312,42 @@ void kuca(int maska) {
         mouse_Hide();
 }
 
+long idle_ns() {
+    long ns = INPUT_NS;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    ns = std::min(ns, NS_PER_S - now.tv_nsec + PAST_SECOND_NS);
+    if (((work_status & WS_TRANSMITTING) && tx_signal) || ((work_status & (WS_PLAYING | WS_PICKPLAY)) && playback_stream))
+        ns = std::min(ns, (long)(NS_PER_S / 2 * PLAYBUF / DSP_SPEED));
+    return ns;
+}
+
+void idle() { cpu_idle(idle_ns()); }
+
+namespace {
+
+// A pass's sleep of a fixed wait that ends at `end`: not past it.
+void idle_until(steady::time_point end) {
+    long left = (long)std::chrono::duration_cast<std::chrono::nanoseconds>(end - steady::now()).count();
+    cpu_idle(std::min(idle_ns(), left));
+}
+
+}  // namespace
+
 void rest_fed(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+    auto end = steady::now() + std::chrono::milliseconds(ms);
+    while (steady::now() < end) {
         refill_streams();
-        cpu_idle();
+        idle_until(end);
         check_signals();
     }
 }
 
 void wait_ticking(int ms, int maska) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+    auto end = steady::now() + std::chrono::milliseconds(ms);
+    while (steady::now() < end) {
         kuca(maska);
-        cpu_idle();
+        idle_until(end);
         check_signals();
     }
 }

@@ -23,6 +23,15 @@ void tick_reset();             // clock texts, period reference, bar positions a
 // boundaries from now on. Start-up's own ticks (those of the first full redraw) take
 // none, so that no boundary acts, or asks for a recording, before the loop runs.
 void start_periods();
+// How long a loop may sleep before its next pass is due, ns: the earliest of the input
+// interval (10 ms: the library reads the X server's input every 10 ms as well), the next
+// change of the clock's second (period boundaries fall on one) and, while a stream plays,
+// half a stream buffer, so that every buffer the library frees is refilled with at least
+// half a buffer's time to spare. An interrupt (a recorded block) ends a sleep at once.
+long idle_ns();
+// One loop pass's sleep: idle_ns(), or less when an interrupt or a signal comes first.
+// The main loop and every loop that waits call it once a pass.
+void idle();
 // Waits `ms` milliseconds with the tick (kuca(maska)) running, as every waiting loop must.
 void wait_ticking(int ms, int maska);
 // Waits `ms` milliseconds keeping the audio streams that exist fed, and does nothing else:

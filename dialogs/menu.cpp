@@ -10,7 +10,6 @@
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/wav.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -84,7 +83,7 @@ int otvori_menu(int buffer_number, int predizbor) {
                 drawn = item;
             }
             check_signals();
-            cpu_idle();
+            idle();
         }
         izbor = item_under_pointer();
     }
@@ -102,7 +101,7 @@ int wait_key(int maska) {
     while (!keypressed()) {
         kuca(maska);
         check_signals();
-        cpu_idle();
+        idle();
     }
     return readkey();
 }

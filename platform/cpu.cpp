@@ -146,8 +146,9 @@ void cpu_intr() {
     kick();
 }
 
-void cpu_idle() {
-    struct timespec t = {0, 900000};
+void cpu_idle(long ns) {
+    if (ns <= 0) return;
+    struct timespec t = {ns / 1000000000, ns % 1000000000};
     nanosleep(&t, nullptr);
 }
 

@@ -22,8 +22,9 @@ void cpu_raise(int vector);
 // the processor acknowledges it (pic_acknowledge) and runs that vector's handler.
 void cpu_intr();
 
-// Gives the processor away for a moment (under 1 ms): every polling loop's pass calls it.
-void cpu_idle();
+// Gives the processor away for at most ns nanoseconds; an interrupt or any other signal
+// delivered meanwhile ends the wait early.
+void cpu_idle(long ns);
 
 // The graphics library's background thread sleeps 1 ms at a time to see whether its
 // 10 ms of X input and sound mixing are due, a thousand wake-ups a second that no

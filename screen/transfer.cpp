@@ -12,7 +12,6 @@
 #include "core/quit.h"
 #include "core/tick.h"
 #include "dialogs/menu.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -75,7 +74,7 @@ void end_drag() {
 
 // One pass of a drag's waiting loop, besides the tick.
 void drag_idle() {
-    cpu_idle();
+    idle();
     check_signals();
 }
 

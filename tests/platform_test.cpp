@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -94,6 +95,24 @@ TEST(Interrupts, DeliveredOnlyWhenOnAndNeverInsideAPortAccess) {
     irq_remove(0x0F, old);
     EXPECT_GT(handled.load(), 0);
     EXPECT_EQ(overlaps.load(), 0);
+}
+
+// A loop's sleep ends with the interrupt of a recorded block, not at its own end.
+TEST(Interrupts, EndAnIdleWaitAtOnce) {
+    cpu_init();
+    irq_handler old = irq_install(0x0F, count_handler);
+    handled = 0;
+    std::thread device([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cpu_raise(0x0F);
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    cpu_idle(5000000000L);  // 5 s
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    device.join();
+    irq_remove(0x0F, old);
+    EXPECT_EQ(handled.load(), 1);
+    EXPECT_LT(waited, 2.5);
 }
 
 TEST(Files, DosNamesMatchWithoutRegardToCase) {

@@ -27,7 +27,7 @@ uint8_t mixer_register(uint8_t reg) {
 
 bool wait_until_idle(double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (sb_dma_active && std::chrono::steady_clock::now() < end) cpu_idle();
+    while (sb_dma_active && std::chrono::steady_clock::now() < end) cpu_idle(1000000);
     return !sb_dma_active;
 }
 
@@ -165,7 +165,7 @@ TEST(RecordStress, ThousandStartsAndStopsLoseAndRepeatNothing) {
         if (how == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 15000));
         if (how == 1) {
             uint32_t before = sb_curlength;
-            for (int i = 0; i < 200 && sb_curlength == before && sb_dma_active; i++) cpu_idle();
+            for (int i = 0; i < 200 && sb_curlength == before && sb_dma_active; i++) cpu_idle(1000000);
         }
         if (how == 2) {
             ASSERT_TRUE(wait_until_idle(5)) << cycle;

@@ -2,6 +2,9 @@
 
 #include <allegro.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -578,6 +581,39 @@ TEST_F(Tick, RestFedRefillsTheStreamsAndNothingElse) {
     EXPECT_EQ(work_status & WS_PLAYING, WS_PLAYING);
     kuca(1);  // playing at a boundary with AutoRecord on: stopped, a recording asked for
     EXPECT_TRUE(recording_asked());
+}
+
+// A pass sleeps at most the input interval, never past the next second, and while a
+// stream plays at most half its buffer; a transmit bit without its stream adds nothing.
+TEST_F(Tick, IdleSleepsUntilTheNextThingDue) {
+    const struct {
+        const char* what;
+        int status;  // work_status bits besides those of a playback started
+        bool playing;
+        long rate;
+        int playbuf;
+        long most_ns;
+    } cases[] = {
+        {"idle", 0, false, 11025, 1024, 10000000},
+        {"playing at 44100 Hz in buffers of 256", 0, true, 44100, 256, 2902494},
+        {"playing at 11025 Hz in buffers of 256", 0, true, 11025, 256, 10000000},
+        {"transmit bit, no stream", WS_TRANSMITTING, false, 44100, 256, 10000000},
+    };
+    for (const auto& c : cases) {
+        DSP_SPEED = c.rate;
+        if (c.playing) play_silence(8192);
+        PLAYBUF = c.playbuf;
+        work_status |= c.status;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        long to_second = 1000000000 - now.tv_nsec;
+        long ns = idle_ns();
+        EXPECT_LE(ns, c.most_ns) << c.what;
+        EXPECT_LE(ns, to_second + 100000) << c.what;
+        EXPECT_GE(ns, std::min(c.most_ns, to_second - 1000000)) << c.what;
+        stop_playback();
+        work_status = ws_apply(work_status & ~(WS_PLAYING | WS_TRANSMITTING));
+    }
 }
 
 // The driver's end, posted but not applied yet when the tick runs: the tick takes it in

@@ -12,7 +12,6 @@
 #include "core/quit.h"
 #include "core/status.h"
 #include "core/tick.h"
-#include "platform/cpu.h"
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
@@ -110,7 +109,7 @@ void update_txnext(int txnr) {
 void wait_right_release() {
     while (mouse_b & 2) {
         kuca(1);
-        cpu_idle();
+        idle();
         check_signals();
     }
 }
@@ -262,7 +261,7 @@ long txspeed_somewhere() {
         }
         TXSPEED = s;
         set_tx();
-        cpu_idle();
+        idle();
         check_signals();
     } while (mouse_b & 1);
     set_tx();
@@ -285,7 +284,7 @@ long txtone_somewhere() {
             ispis_txtone(t, 4);
             drawn = t;
         }
-        cpu_idle();
+        idle();
         check_signals();
     } while (mouse_b & 1);
     return tone_release(t);

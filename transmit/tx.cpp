@@ -1,6 +1,8 @@
 #include "transmit/tx.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/config.h"
@@ -85,11 +87,166 @@ unsigned char sinus() {
     return (unsigned char)(std::sin(sinecnt * sinetmp) * 127.0 + 128.0);
 }
 
+namespace {
+
+const int CHAINS = 8;     // rotations run side by side, each CHAINS phase steps at a time
+const int RESEED = 256;  // computed samples between exact sines; a multiple of CHAINS
+
+// A rotation by one angle.
+struct rotation {
+    double cos, sin;
+};
+
+void rotate(double& s, double& c, const rotation& r) {
+    double t = s * r.cos + c * r.sin;
+    c = c * r.cos - s * r.sin;
+    s = t;
+}
+
+// The computed samples of RESEED phase counters from `first` on, for the phase step
+// `step`: keyed elements shorter than a block take their samples from it in turn.
+struct tone_block {
+    double step;
+    int64_t first;
+    unsigned char bytes[RESEED];
+};
+tone_block block = {0.0, INT64_MIN / 2, {0}};
+
+// Each sample exactly what sinus() gives for its counter. The sines are rotated on from
+// an exact sine and cosine; only where a rotated value lies within its error bound of a
+// step of the truncation is the sample computed with std::sin. The bound covers the
+// rounding of counter * step (the argument std::sin is given) and of the rotations,
+// with a wide margin.
+void make_block(double step, int64_t first) {
+    block.step = step;
+    block.first = first;
+    const rotation one = {std::cos(step), std::sin(step)};
+    const rotation chain = {std::cos(step * CHAINS), std::sin(step * CHAINS)};
+    double x = (double)first * step;
+    double s[CHAINS], c[CHAINS], v[RESEED];
+    s[0] = std::sin(x);
+    c[0] = std::cos(x);
+    for (int j = 1; j < CHAINS; j++) {
+        s[j] = s[j - 1];
+        c[j] = c[j - 1];
+        rotate(s[j], c[j], one);
+    }
+    for (int g = 0; g < RESEED; g += CHAINS) {
+        for (int j = 0; j < CHAINS; j++) {
+            v[g + j] = s[j] * 127.0 + 128.0;
+            rotate(s[j], c[j], chain);
+        }
+    }
+    double bound = 1e-9 + 127.0 * 16.0 * DBL_EPSILON * (std::fabs(x) + RESEED * std::fabs(step) + 1.0);
+    int unsure = 0;
+    for (int i = 0; i < RESEED; i++) {
+        int lo = (int)(v[i] - bound), hi = (int)(v[i] + bound);
+        block.bytes[i] = (unsigned char)hi;
+        unsure |= lo ^ hi;
+    }
+    if (unsure) {
+        for (int i = 0; i < RESEED; i++)
+            if ((int)(v[i] - bound) != (int)(v[i] + bound))
+                block.bytes[i] = (unsigned char)(std::sin((double)(first + i) * step) * 127.0 + 128.0);
+    }
+}
+
+// n computed tone samples, as n calls of sinus() would give them; returns the last.
+unsigned char computed_tone(unsigned char* out, int n) {
+    int32_t cnt = sinecnt;
+    unsigned char last = 0;
+    while (n > 0) {
+        int64_t next = (int64_t)cnt + 1;
+        if (block.step != sinetmp || next < block.first || next >= block.first + RESEED) make_block(sinetmp, next);
+        int at = (int)(next - block.first);
+        int k = RESEED - at < n ? RESEED - at : n;
+        std::memcpy(out, block.bytes + at, (size_t)k);
+        last = block.bytes[at + k - 1];
+        cnt += k;
+        out += k;
+        n -= k;
+    }
+    sinecnt = cnt;
+    return last;
+}
+
+// n tone samples from the table, as copies of its stretches between wraps; returns the last.
+unsigned char table_tone(unsigned char* out, int n) {
+    int at = sinebrojac, length = SINELENGHT;
+    while (n > 0) {
+        int first = at + 1 >= length ? 0 : at + 1;
+        int k = length - first < n ? length - first : n;
+        std::memcpy(out, tx_sinus + first, (size_t)k);
+        out += k;
+        n -= k;
+        at = first + k - 1;
+    }
+    sinebrojac = at;
+    return tx_sinus[at];
+}
+
+// n samples of the next tone, as n calls of sine() would give them; returns the last,
+// so that the caller need not read back what it has just stored.
+unsigned char tone_run(unsigned char* out, int n) { return FPU == 1 ? computed_tone(out, n) : table_tone(out, n); }
+
+// n keyer steps, as n calls of transmite() would give them: runs of equal elements at a
+// time, tone from the generator and silence as runs.
+void keying(unsigned char* out, int n) {
+    if (TX == TX_TUNE) {
+        tone_run(out, n);
+        return;
+    }
+    const char* line = txtext + (TX - 1) * LINE;
+    int pos = TXpos, sign = TXsign, in = TXin;
+    const int element = inima + 1;
+    const char* pattern = signs;
+    int length = (int)std::strlen(pattern);
+    while (n > 0) {
+        if (sign == -1) {
+            pattern = dobavi_sign((unsigned char)line[pos]);
+            length = (int)std::strlen(pattern);
+            int end = TXlen > 0 ? TXlen : SHOWN;
+            pos = pos + 1 < end ? pos + 1 : (pos + 1) % end;
+            sign = 0;
+        }
+        bool tone = pattern[sign] == '1';
+        int run = 1;  // elements alike from this one to at most the pattern's end
+        while (sign + run < length && (pattern[sign + run] == '1') == tone) run++;
+        // An element already past its length ends after one more sample.
+        bool past = in >= element;
+        int left = past ? 1 : run * element - in;
+        int k = left < n ? left : n;
+        if (tone) {
+            oldsine = tone_run(out, k);
+        } else {
+            std::memset(out, SILENCE, (size_t)k);
+            oldsine = SILENCE;
+        }
+        out += k;
+        n -= k;
+        int ended = past ? 1 : run;  // elements ended by these k samples
+        if (k < left) {  // the buffer ends within the run
+            in += k;
+            ended = in / element;
+            in %= element;
+        } else {
+            in = 0;
+        }
+        sign += ended;
+        if (ended && sign >= length) sign = -1;
+    }
+    signs = pattern;
+    TXpos = pos;
+    TXsign = sign;
+    TXin = in;
+}
+
+}  // namespace
+
 // The table is read from entry 1 after a rebuild, and entry 0 follows the last one.
 unsigned char sine() {
-    if (FPU == 1) return sinus();
-    if (++sinebrojac >= SINELENGHT) sinebrojac = 0;
-    return tx_sinus[sinebrojac];
+    unsigned char s;
+    return tone_run(&s, 1);
 }
 
 const char* dobavi_sign(unsigned char c) { return MORSE[c & 63]; }
@@ -101,21 +258,9 @@ const char* dobavi_sign(unsigned char c) { return MORSE[c & 63]; }
 //                   past the pattern's end TXsign -1 again
 // A line with no end marker (TXlen 0) is keyed as the 40 characters the panel shows.
 unsigned char transmite() {
-    if (TX == TX_TUNE) return sine();
-    if (TXsign == -1) {
-        signs = dobavi_sign((unsigned char)txtext[(TX - 1) * LINE + TXpos]);
-        TXpos = (TXpos + 1) % (TXlen > 0 ? TXlen : SHOWN);
-        TXsign = 0;
-    }
-    oldsine = signs[TXsign] == '1' ? sine() : SILENCE;
-    if (TXin < inima) {
-        TXin++;
-    } else {
-        TXin = 0;
-        TXsign++;
-        if (TXsign >= (int)std::strlen(signs)) TXsign = -1;
-    }
-    return oldsine;
+    unsigned char s;
+    keying(&s, 1);
+    return s;
 }
 
 // An idle keyer (TX 0, with a stream left open) fills silence rather than reading a line.
@@ -124,14 +269,10 @@ void puni_tx_signal(unsigned char* data) {
         std::memset(data, SILENCE, (size_t)PLAYBUF);
         return;
     }
-    for (int i = 0; i < PLAYBUF; i++) {
-        if (pauza > 0) {
-            pauza--;
-            data[i] = SILENCE;
-        } else {
-            data[i] = transmite();
-        }
-    }
+    int quiet = pauza <= 0 ? 0 : pauza < PLAYBUF ? (int)pauza : PLAYBUF;
+    std::memset(data, SILENCE, (size_t)quiet);
+    pauza -= quiet;
+    if (PLAYBUF > quiet) keying(data + quiet, PLAYBUF - quiet);
 }
 
 // Modem control register: DTR and RTS follow the key, OUT1, OUT2 and loop-back keep
