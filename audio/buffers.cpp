@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config.h"
+#include "core/settings.h"
 
 buffers buf[9];
 int rx_active = MAIN_BUF;

@@ -1,7 +1,9 @@
 #include "audio/mixer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/config.h"
@@ -125,7 +127,6 @@ namespace {
 
 // Slider element flags: which one is drawn pressed
 enum { K_LEFT = 1, K_RIGHT = 2, K_KNOB = 4, K_L = 8, K_R = 0x10 };
-const int SLIDER_X = 410;
 const int WIN_X = MIXER_UNDER.x1, WIN_Y = MIXER_UNDER.y1;
 const int WIN_W = MIXER_UNDER.x2 - MIXER_UNDER.x1 + 1, WIN_H = MIXER_UNDER.y2 - MIXER_UNDER.y1 + 1;
 const double KNOB_STEP = 6.3333335f;  // pixels per volume step, as single precision
@@ -133,17 +134,17 @@ const double DRAG_STEP = 0.16f;       // volume steps per pixel, as single preci
 const int REPEAT_MS = 100;
 const int MESSAGE_MS = 2000;  // a message stands in a window this long
 
+// The sliders from the top, MIXER_ROW_STEP apart.
 struct slider_row {
     const char* name;
-    int y;
     int* volume;
     int* channel;
     uint8_t reg;
 };
 const slider_row ROWS[] = {
-    {"Master", 175, &MASTER_VOLUME, &MASTER_CHANNEL, MIX_MASTER},
-    {"Wave (Play)", 200, &WAVE_VOLUME, &WAVE_CHANNEL, MIX_VOICE},
-    {"LineIn (Rec)", 225, &LINEIN_VOLUME, &LINEIN_CHANNEL, MIX_LINE},
+    {"Master", &MASTER_VOLUME, &MASTER_CHANNEL, MIX_MASTER},
+    {"Wave (Play)", &WAVE_VOLUME, &WAVE_CHANNEL, MIX_VOICE},
+    {"LineIn (Rec)", &LINEIN_VOLUME, &LINEIN_CHANNEL, MIX_LINE},
 };
 
 int colour_of(int flags, int element) { return flags & element ? COL_WHITE : COL_LIGHTGREY; }
@@ -159,30 +160,33 @@ void wait_release() {
 
 }  // namespace
 
+// The slider's regions are Master's in the layout, moved to the slider at (x, y); the
+// arrows' strokes and the texts stand at their offsets from it.
 void kliznik(const char* name, int volume, int channel, int x, int y, int flags) {
     int shown = Maktivan;
     mouse_Hide();
-    rectfill(screen, x + 107, y, x + 123, y + 8, COL_BG);
-    num_ispis(x + 107, y, volume, 2, 0, COL_WAVE);
+    int dx = x - MIXER_NAME_X, dy = y - MIXER_NAME_Y;
+    auto at = [&](region r) { return moved(r, dx, dy); };
+    region_fill(at(MIXER_READOUT), COL_BG);
+    num_ispis(at(MIXER_READOUT).x1, at(MIXER_READOUT).y1, volume, 2, 0, COL_WAVE);
     if (*name) textout_ex(screen, font, name, x, y, COL_BLUE, -1);
     textout_ex(screen, font, "L", x + 138, y, COL_LIGHTGREY, -1);
     textout_ex(screen, font, "R", x + 158, y, COL_LIGHTGREY, -1);
-    box(x, y + 8, x + 120, y + 18);
-    box(x + 10, y + 8, x + 110, y + 18);
-    button(colour_of(flags, K_LEFT), x + 1, y + 9, x + 9, y + 17, flags & K_LEFT ? 1 : -1);
+    region_box(at(MIXER_TRACK));
+    region_box(at(MIXER_SCALE));
+    region_button(colour_of(flags, K_LEFT), at(MIXER_LEFT_BUTTON), flags & K_LEFT ? 1 : -1);
     line(screen, x + 7, y + 11, x + 2, y + 13, COL_BG);
     line(screen, x + 7, y + 15, x + 2, y + 13, COL_BG);
-    button(colour_of(flags, K_RIGHT), x + 111, y + 9, x + 120, y + 17, -1);
+    region_button(colour_of(flags, K_RIGHT), at(MIXER_RIGHT_BUTTON), -1);
     line(screen, x + 113, y + 11, x + 118, y + 13, COL_BG);
     line(screen, x + 113, y + 15, x + 118, y + 13, COL_BG);
-    int k = (int)(KNOB_STEP * volume);
-    button(colour_of(flags, K_KNOB), x + 10 + k, y + 9, x + 15 + k, y + 17, -1);
-    button(colour_of(flags, K_L), x + 137, y + 9, x + 145, y + 17, -1);
+    region_button(colour_of(flags, K_KNOB), moved(at(MIXER_KNOB), (int)(KNOB_STEP * volume), 0), -1);
+    region_button(colour_of(flags, K_L), at(MIXER_L_BUTTON), -1);
     if (channel & 1)
         textout_ex(screen, font, "+", x + 137, y + 10, COL_BG, -1);
     else
         textout_ex(screen, font, ".", x + 137, y + 7, COL_BG, -1);
-    button(colour_of(flags, K_R), x + 157, y + 9, x + 165, y + 17, -1);
+    region_button(colour_of(flags, K_R), at(MIXER_R_BUTTON), -1);
     if (channel & 2)
         textout_ex(screen, font, "+", x + 157, y + 10, COL_BG, -1);
     else
@@ -205,10 +209,11 @@ void zadnje(int flags) {
 // The register number is part of the row's description; the levels reach the card
 // through Ppostavi_mixer.
 void promjeni(int, int y, int& volume, int& channel) {
-    int sy = y - 8;
-    auto redraw = [&](int flags) { kliznik("", volume, channel, SLIDER_X, sy, flags); };
-    if (mouse_InBox(410, y, 420, y + 10) || mouse_InBox(521, y, 530, y + 10)) {
-        bool down = mouse_InBox(410, y, 420, y + 10);
+    int dy = y - MIXER_ROW.y1;
+    auto at = [&](region r) { return moved(r, 0, dy); };
+    auto redraw = [&](int flags) { kliznik("", volume, channel, MIXER_NAME_X, MIXER_NAME_Y + dy, flags); };
+    if (mouse_InRegion(at(MIXER_LEFT)) || mouse_InRegion(at(MIXER_RIGHT))) {
+        bool down = mouse_InRegion(at(MIXER_LEFT));
         int flag = down ? K_LEFT : K_RIGHT;
         redraw(flag);
         while (mouse_b & 1) {
@@ -223,13 +228,13 @@ void promjeni(int, int y, int& volume, int& channel) {
             idle();
         }
         redraw(0);
-    } else if (mouse_InBox(421, y, 520, y + 10)) {
+    } else if (mouse_InRegion(at(MIXER_DRAG))) {
         redraw(K_KNOB);
         int last = volume;
         while (mouse_b & 1) {
             kuca(2);
-            int x = mouse_x < 421 ? 421 : mouse_x > 520 ? 520 : mouse_x;
-            volume = (int)(DRAG_STEP * (x - 421));
+            int x = std::clamp((int)mouse_x, MIXER_DRAG.x1, MIXER_DRAG.x2);
+            volume = (int)(DRAG_STEP * (x - MIXER_DRAG.x1));
             if (volume != last) {
                 last = volume;
                 Ppostavi_mixer();
@@ -240,13 +245,13 @@ void promjeni(int, int y, int& volume, int& channel) {
             idle();
         }
         redraw(0);
-    } else if (mouse_InBox(547, y, 555, y + 10)) {
+    } else if (mouse_InRegion(at(MIXER_L))) {
         channel ^= 1;
         redraw(K_L);
         Ppostavi_mixer();
         wait_release();
         redraw(0);
-    } else if (mouse_InBox(567, y, 575, y + 10)) {
+    } else if (mouse_InRegion(at(MIXER_R))) {
         channel ^= 2;
         Ppostavi_mixer();
         redraw(K_R);
@@ -284,17 +289,20 @@ void mixer() {
     BITMAP* under = create_bitmap(WIN_W, WIN_H);
     if (under) blit(screen, under, WIN_X, WIN_Y, 0, 0, WIN_W, WIN_H);
     region_box(MIXER_WINDOW);
-    for (const slider_row& r : ROWS) kliznik(r.name, *r.volume, *r.channel, SLIDER_X, r.y, 0);
+    for (int i = 0; i < (int)std::size(ROWS); i++)
+        kliznik(ROWS[i].name, *ROWS[i].volume, *ROWS[i].channel, MIXER_NAME_X, MIXER_NAME_Y + MIXER_ROW_STEP * i, 0);
     zadnje(0);
     Ppostavi_mixer();
     mouse_Show();
     for (bool open = true; open;) {
         if (mouse_b & 1) {
             kuca(2);
-            if (mouse_InBox(MIXER_EXIT.x1, MIXER_EXIT.y1, MIXER_EXIT.x2, MIXER_EXIT.y2)) break;
-            for (const slider_row& r : ROWS)
-                if (mouse_InBox(410, r.y + 8, 580, r.y + 18)) promjeni(r.reg, r.y + 8, *r.volume, *r.channel);
-            if (mouse_InBox(MIXER_SAVE.x1, MIXER_SAVE.y1, MIXER_SAVE.x2, MIXER_SAVE.y2)) save();
+            if (mouse_InRegion(MIXER_EXIT)) break;
+            for (int i = 0; i < (int)std::size(ROWS); i++) {
+                region row = mixer_row(MIXER_ROW, i);
+                if (mouse_InRegion(row)) promjeni(ROWS[i].reg, row.y1, *ROWS[i].volume, *ROWS[i].channel);
+            }
+            if (mouse_InRegion(MIXER_SAVE)) save();
         }
         int key = keypressed() ? readkey() : 0;
         kuca(2);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "audio/buffers.h"
-#include "core/config.h"
+#include "core/settings.h"
 
 int speed = 0, onspeed = 1;
 int tone = 0, ontone = 1;

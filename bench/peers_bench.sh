@@ -10,10 +10,10 @@
 #     from the sine table and computed (FPU=1).
 # The peers' times include their start-up, under 1 % of runs this long.
 #
-#   bench/peers_bench.sh        # after a build; the fills come from build/bench/kestra_bench
+#   bench/peers_bench.sh        # after a build; the fills come from build/bench/fills_bench
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bench=${KESTRA_BENCH:-$top/build/bench/kestra_bench}
+bench=${KESTRA_BENCH:-$top/build/bench/fills_bench}
 [ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

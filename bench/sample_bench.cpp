@@ -11,7 +11,7 @@
 #include "audio/buffers.h"
 #include "audio/playfill.h"
 #include "bench/memory_limit.h"
-#include "core/config.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/memory_limit.h"
-#include "core/config.h"
+#include "core/settings.h"
 #include "transmit/tx.h"
 
 namespace {

@@ -341,8 +341,8 @@ void select_buffer() {
     stop_recording();
     work_status = ws_apply(ws_now() & WS_NOT_RECEIVING);
     int target = tipka >= 1 && tipka <= 8 ? tipka - 1
-                 : tipka == 9 || mouse_x < 240 ? MAIN_BUF
-                                               : (mouse_x - 240) / 50;
+                 : tipka == 9 || mouse_x < SHORT_BUFFER_BUTTON.x1 ? MAIN_BUF
+                                                                  : (mouse_x - SHORT_BUFFER_BUTTON.x1) / SHORT_STEP;
     old_rx_active = rx_active;
     bool changed = target != rx_active;
     set_active_buffer(target);
@@ -555,15 +555,13 @@ void perform(int a, int arg) {
     }
 }
 
-bool pointer_in(const region& r) { return mouse_InBox(r.x1, r.y1, r.x2, r.y2) != 0; }
-
 // The zones see the pointer where it is when each is tested, and tipka as the zones
 // before them left it.
 void left_dispatch() {
     for (const zone& z : LEFT_ZONES) {
         bool hit = z.action == A_SELECT_BUFFER
-                       ? (tipka >= 1 && tipka <= 9) || pointer_in(z.r)
-                       : tipka == 0 && pointer_in(z.r) && holds(z.condition);
+                       ? (tipka >= 1 && tipka <= 9) || mouse_InRegion(z.r)
+                       : tipka == 0 && mouse_InRegion(z.r) && holds(z.condition);
         if (!hit) continue;
         perform(z.action, z.arg);
         if (z.ends) tipka = -1;
@@ -571,7 +569,7 @@ void left_dispatch() {
 }
 
 bool triggered(const button_zone& z) {
-    bool inside = pointer_in(z.r);
+    bool inside = mouse_InRegion(z.r);
     switch (z.trigger) {
         case T_RIGHT_FREE: return MSTATE_RIGHT != 0 && tipka == 0 && inside;
         case T_RIGHT: return MSTATE_RIGHT != 0 && inside;

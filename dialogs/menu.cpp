@@ -22,13 +22,6 @@ namespace {
 
 const int MENU_X = MENU_BOX.x1, MENU_Y = MENU_BOX.y1, MENU_STEP = SHORT_STEP;
 const int MENU_W = MENU_BOX.x2 - MENU_BOX.x1, MENU_H = MENU_BOX.y2 - MENU_BOX.y1;
-const int ROW_H = 10;
-
-// The rows' pointer bands in screen y; the lines between them (42, 52, 62) are gaps.
-struct band {
-    int y1, y2;
-};
-const band ITEM_BANDS[] = {{32, 41}, {43, 51}, {53, 61}, {63, 71}};
 const char* const ITEM_NAMES[] = {"Load", "Save", "Clear", "Volume"};
 
 const int LARGE_FONT = 2;
@@ -40,10 +33,12 @@ void place_menu(int buffer_number) {
     dlg_y1l = MENU_H;
 }
 
+// A region of the layout's menu where the menu stands now.
+region placed(region r) { return moved(r, dlg_x1 - MENU_X, dlg_y1 - MENU_Y); }
+
 int item_under_pointer() {
-    if (mouse_x < dlg_x1 || mouse_x > dlg_x1 + dlg_x1l) return M_NONE;
     for (int i = 0; i < 4; i++)
-        if (ITEM_BANDS[i].y1 <= mouse_y && mouse_y <= ITEM_BANDS[i].y2) return M_LOAD + i;
+        if (mouse_InRegion(placed(MENU_ITEMS[i]))) return M_LOAD + i;
     return M_NONE;
 }
 
@@ -56,9 +51,8 @@ void ispis_menu(int buffer_number, int item) {
     bool empty = buf[buffer_number].zauzet == 0;
     for (int r = 0; r < 4; r++) {
         bool lit = item == M_LOAD + r;
-        rectfill(screen, dlg_x1 + 1, dlg_y1 + 1 + ROW_H * r, dlg_x1 + dlg_x1l - 1, dlg_y1 + ROW_H * (r + 1),
-                 lit ? COL_WHITE : COL_BG);
-        int y = dlg_y1 + 2 + ROW_H * r;
+        region_fill(placed(moved(MENU_ROW, 0, MENU_ROW_STEP * r)), lit ? COL_WHITE : COL_BG);
+        int y = dlg_y1 + 2 + MENU_ROW_STEP * r;
         textout_ex(screen, font, ITEM_NAMES[r], dlg_x1 + 5, y, lit ? COL_BG : COL_WHITE, -1);
         if (empty && r > 0) textout_ex(screen, font, ITEM_NAMES[r], dlg_x1 + 5, y, COL_MIDGREY, -1);
     }

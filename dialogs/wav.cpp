@@ -28,7 +28,7 @@ namespace {
 const int BOX_X = WAV_BOX.x1, BOX_Y = WAV_BOX.y1, BOX_STEP = SHORT_STEP;
 const int BOX_W = WAV_BOX.x2 - WAV_BOX.x1, BOX_H = WAV_BOX.y2 - WAV_BOX.y1;
 const int ENTRY_CHARS = 8;
-const int BAR_STEPS = 105;     // the progress bar's width in pixels
+const int BAR_STEPS = WAV_BAR.x2 - WAV_BAR.x1;  // the progress bar's width in pixels
 const int DONE_MS = 300;       // the full bar stays this long
 const int MESSAGE_MS = 2000;   // a failure stays this long
 const int HOLD_MASKA = 3;      // the box covers the waveform
@@ -40,6 +40,9 @@ void place_box(int buffer_number) {
     dlg_x1l = BOX_W;
     dlg_y1l = BOX_H;
 }
+
+// A region of the layout's dialog where the dialog stands now.
+region placed(region r) { return moved(r, dlg_x1 - BOX_X, dlg_y1 - BOX_Y); }
 
 void clear_box() { box(dlg_x1, dlg_y1, dlg_x1 + dlg_x1l, dlg_y1 + dlg_y1l); }
 
@@ -54,9 +57,13 @@ void fail_message(const char* first, const char* second, int dx) {
     wait_ticking(MESSAGE_MS, HOLD_MASKA);
 }
 
-void progress_frame() { box(dlg_x1 + 6, dlg_y1 + 15, dlg_x1 + 113, dlg_y1 + 25); }
+void progress_frame() { region_box(placed(WAV_PROGRESS)); }
 
-void progress_to(int width) { rectfill(screen, dlg_x1 + 7, dlg_y1 + 16, dlg_x1 + 7 + width, dlg_y1 + 24, COL_YELLOW); }
+void progress_to(int width) {
+    region bar = placed(WAV_BAR);
+    bar.x2 = bar.x1 + width;
+    region_fill(bar, COL_YELLOW);
+}
 
 // The progress of a long operation: the bar filled in proportion.
 void progress_of(uint32_t done, uint32_t total) { progress_to((int)((uint64_t)BAR_STEPS * done / total)); }
@@ -160,7 +167,7 @@ void change_volume(int k) {
 
 void ispis_unos(const char* text) {
     int k = (int)std::strlen(text);
-    box(dlg_x1 + 5, dlg_y1 + 15, dlg_x1 + 79, dlg_y1 + 25);
+    region_box(placed(WAV_ENTRY));
     say(text, 7, 17);
     hline(screen, dlg_x1 + 8 + 8 * k, dlg_y1 + 23, dlg_x1 + 13 + 8 * k, COL_WHITE);
 }

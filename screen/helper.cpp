@@ -144,7 +144,7 @@ const char* text_of(int zone) {
 void helper() {
     level = 0;
     for (const help_entry& z : HELP_ZONES) {
-        if (mouse_InBox(z.r.x1, z.r.y1, z.r.x2, z.r.y2)) {
+        if (mouse_InRegion(z.r)) {
             level = rx_active == MAIN_BUF ? z.main_level : z.short_level;
             break;
         }

@@ -153,6 +153,27 @@ constexpr region QUIT_BUTTON = {587, 261, 636, 271};
 constexpr region QUIT_PROMPT = {468, 273, 639, 285};
 constexpr region MIXER_WINDOW = {400, 170, 588, 270};
 constexpr region MIXER_UNDER = {400, 170, 590, 272};
+// Its three sliders, Master, Wave and LineIn, MIXER_ROW_STEP apart (these are Master's):
+// the name at the slider's origin, the read-out beside it, and under them the row a
+// click acts in, with the track and its arrows, the knob at volume 0 and the L and R
+// switches. Each drawn button lies within the zone that answers its clicks.
+const int MIXER_ROW_STEP = 25;
+constexpr region mixer_row(region r, int i) { return moved(r, 0, MIXER_ROW_STEP * i); }
+const int MIXER_NAME_X = 410, MIXER_NAME_Y = 175;
+constexpr region MIXER_READOUT = {517, 175, 533, 183};  // cleared before the volume is written
+constexpr region MIXER_ROW = {410, 183, 580, 193};      // clicked
+constexpr region MIXER_TRACK = {410, 183, 530, 193};    // drawn: arrows and scale
+constexpr region MIXER_SCALE = {420, 183, 520, 193};    // drawn
+constexpr region MIXER_LEFT = {410, 183, 420, 193};     // clicked
+constexpr region MIXER_DRAG = {421, 183, 520, 193};     // clicked: the volume follows the pointer
+constexpr region MIXER_RIGHT = {521, 183, 530, 193};    // clicked
+constexpr region MIXER_L = {547, 183, 555, 193};        // clicked
+constexpr region MIXER_R = {567, 183, 575, 193};        // clicked
+constexpr region MIXER_LEFT_BUTTON = {411, 184, 419, 192};   // drawn
+constexpr region MIXER_RIGHT_BUTTON = {521, 184, 530, 192};  // drawn
+constexpr region MIXER_KNOB = {420, 184, 425, 192};          // drawn, at volume 0
+constexpr region MIXER_L_BUTTON = {547, 184, 555, 192};      // drawn
+constexpr region MIXER_R_BUTTON = {567, 184, 575, 192};      // drawn
 constexpr region MIXER_MESSAGE = {401, 254, 587, 266};  // a failed SAVE is named here
 constexpr region MIXER_SAVE = {410, 255, 490, 265};
 constexpr region MIXER_EXIT = {500, 255, 580, 265};
@@ -168,9 +189,17 @@ constexpr region TUN_BUTTON = {590, 421, 620, 436};
 constexpr region TUN_MARK = {592, 423, 618, 434};     // inside it: the automatic tune's mark
 
 // Pop-ups over buffer k's icon, SHORT_STEP apart (these are buffer 0's): the buffer
-// menu and the WAV dialog.
+// menu with the bands that choose its four items (the lines between them choose
+// nothing) and the rows drawn MENU_ROW_STEP apart; the WAV dialog with its entry field,
+// its progress frame and the bar inside it, full.
 constexpr region MENU_BOX = {229, 32, 289, 73};
+constexpr region MENU_ITEMS[4] = {{229, 32, 289, 41}, {229, 43, 289, 51}, {229, 53, 289, 61}, {229, 63, 289, 71}};
+const int MENU_ROW_STEP = 10;
+constexpr region MENU_ROW = {230, 33, 288, 42};  // Load's; lit under the pointer
 constexpr region WAV_BOX = {169, 32, 289, 63};
+constexpr region WAV_ENTRY = {174, 47, 248, 57};
+constexpr region WAV_PROGRESS = {175, 47, 282, 57};
+constexpr region WAV_BAR = {176, 48, 281, 56};
 
 // The line over the help line, and the help line, which carries status messages too.
 constexpr region FOOT_LINE = {0, 470, 639, 470};

@@ -53,6 +53,8 @@ int mouse_InBox(int x1, int y1, int x2, int y2) {
     return x1 <= mouse_x && mouse_x <= x2 && y1 <= mouse_y && mouse_y <= y2;
 }
 
+int mouse_InRegion(const region& r) { return mouse_InBox(r.x1, r.y1, r.x2, r.y2); }
+
 void set_limit(int) { set_mouse_range(0, 12, 638, 468); }
 
 long hold_arrow(long v, bool left, long (*step)(long v, bool left), void (*show)(long v, int pressed)) {

@@ -72,7 +72,7 @@ void frame() {
 // The selection bar: one piece, or two when the block wraps past the buffer's end.
 void selection_bar(int xs, int xe, bool wraps) {
     for (int y = SELECTION_Y1; y <= SELECTION_Y2; y++) {
-        hline(screen, 150, y, WAVE_FRAME_X2, COL_BG);
+        hline(screen, SELECTION_BAR.x1, y, WAVE_FRAME_X2, COL_BG);
         if (wraps) {
             hline(screen, xs, y, WAVE_FRAME_X2, COL_BLUE);
             hline(screen, WAVE_X1, y, xe, COL_BLUE);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/config.h"
+#include "core/settings.h"
 #include "dsp/morse.h"
 #include "platform/bus.h"
 #include "platform/parallel.h"
