@@ -6,10 +6,11 @@
 // the truth ping it overlaps (the truth from 20 ms before its rise to 50 ms after its
 // fall, so that pings under the noise count too); pings that cross a buffer's end are
 // left out. Tables per 2 dB step of peak SNR and per width (pings of +6 dB and more):
-// pings, found, missed, the start error (|found - truth|, median and 95th percentile,
-// and the share within 10 ms), the width error (the same, in per cent, share within
-// 20 %) and the median peak error in dB. "split" are further pieces of one ping, "false"
-// found pings that match none. Then false pings per 2.5-minute period of noise alone
+// pings, found, missed, the start error (st_bias: the median of found - truth, ms; then
+// |found - truth|, median and 95th percentile, and the share within 10 ms), the width
+// error in per cent (wd_bias signed, then the same for its size, share within 20 %) and
+// the median peak error in dB (found - truth). "split" are further pieces of one ping,
+// "false" found pings that match none. Then false pings per 2.5-minute period of noise alone
 // (an hour of it), and the time to search one full 155 s buffer at 44100 Hz, by the clock
 // and in processor time (the same on an idle machine; the first is what a loaded one gives).
 //

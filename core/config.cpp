@@ -76,6 +76,7 @@ const ini_key INI_KEYS[] = {
 const ini_key OPTIONAL_KEYS[] = {
     {"TxPeriod=", K_LONG, &TxPeriod, 0, 2, "Wrong TxPeriod parameter in KESTRA.INI !"},
     {"Decoder=", K_LONG, &DECODER, 0, 1, "Wrong Decoder parameter in KESTRA.INI !"},
+    {"PingFinder=", K_LONG, &PINGFINDER, 0, 1, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 
 [[noreturn]] void no_ini_file() {

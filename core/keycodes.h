@@ -40,6 +40,8 @@ enum {
     KC_BAR = 0x2B7C,
     KC_ALT_X = 0x2D00,
     KC_V = 0x2F76,
+    KC_B = 0x3062,
+    KC_N = 0x316E,
     KC_M = 0x326D,
     KC_ALT_COMMA = 0x3300,
     KC_ALT_STOP = 0x3400,

@@ -24,6 +24,7 @@
 #include "screen/helper.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
+#include "screen/pings.h"
 #include "screen/transfer.h"
 #include "screen/wave.h"
 #include "transmit/messages.h"
@@ -93,6 +94,7 @@ enum action {
     A_CWSPEED_LEFT,
     A_CWSPEED_SCALE,
     A_CWSPEED_RIGHT,
+    A_PING,            // ping_step(arg): the pick to the next (1) or previous (-1) ping
 };
 
 // When a zone or key may act, beyond its rectangle or code.
@@ -110,6 +112,7 @@ enum condition {
     C_DECODE_FREE,
     C_PICKPLAYING,
     C_DECODER,  // Decoder=1
+    C_PINGFINDER,  // PingFinder=1
 };
 
 struct zone {
@@ -277,6 +280,8 @@ const key_entry KEYS[] = {
     {KC_CTRL_INSERT, C_ALWAYS, A_NONE, 0},  // Ctrl+Insert: the tick saves the screen when it sees kkk
     {KC_D, C_DECODE_FREE, A_DECODE, 0},
     {KC_F, C_FFT_FREE, A_FFT, 0},
+    {KC_N, C_PINGFINDER, A_PING, 1},
+    {KC_B, C_PINGFINDER, A_PING, -1},
 };
 
 bool has_block() { return block_end != block_start; }
@@ -297,6 +302,7 @@ bool holds(int c) {
         case C_DECODE_FREE: return (ws_now() & WS_DECODE_BUSY) == 0;
         case C_PICKPLAYING: return (ws_now() & WS_PICKPLAY) != 0;
         case C_DECODER: return DECODER != 0;
+        case C_PINGFINDER: return PINGFINDER != 0;
         default: return true;
     }
 }
@@ -551,6 +557,7 @@ void perform(int a, int arg) {
         case A_CWSPEED_LEFT: cwspeed = cwspeed_left(cwspeed); break;
         case A_CWSPEED_SCALE: cwspeed = cwspeed_somewhere(); break;
         case A_CWSPEED_RIGHT: cwspeed = cwspeed_right(cwspeed); break;
+        case A_PING: ping_step(arg); break;
         default: break;
     }
 }
@@ -615,6 +622,7 @@ void reset_run_state() {
     messages_reset();
     tx_reset();
     sb_transfer_reset();
+    pings_reset();
     dcode_reset();
     fft_forget();
     izlaz = 0;
@@ -630,6 +638,7 @@ void loop_pass() {
         ispis_wave_table(work_status);
         wave_redraw();
     }
+    if (PINGFINDER) pings_watch((ws_now() & WS_RECORDING) != 0);
     dcode_watch((ws_now() & WS_RECORDING) != 0);
     // The waveform drawn again over a spectrum ends the FFT view.
     if ((ws_now() & WS_FFT) && !fft_shown) {

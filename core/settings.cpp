@@ -23,3 +23,4 @@ long TXDelay;
 long PTTActive;
 long TxPeriod;
 long DECODER = 0;
+long PINGFINDER = 0;

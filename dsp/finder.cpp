@@ -66,9 +66,11 @@ grid inverse_floor(grid& g, size_t block, size_t stride) {
     grid floor = {blocks, g.channels, std::vector<float>(blocks * g.channels)};
     for (size_t b = 0; b < blocks; b++)
         for (size_t c = 0; c < g.channels; c++) {
+            // Blocks of digital silence (a recording stopped early leaves them) hold no
+            // noise to measure: left out, they cannot make the noise beside them a ping.
             tmp.clear();
             for (size_t j = b > (size_t)FLOOR_BLOCKS ? b - FLOOR_BLOCKS : 0; j < std::min(blocks, b + FLOOR_BLOCKS + 1); j++)
-                tmp.push_back(per_block.at(j, c));
+                if (per_block.at(j, c) > 0) tmp.push_back(per_block.at(j, c));
             floor.at(b, c) = 1 / std::max((float)median(tmp), 1e-9f);
         }
     return floor;
@@ -82,10 +84,15 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
     // Sum groups of `step` samples: a recording at 44100 Hz is looked at as 11025 Hz.
     size_t step = std::max<size_t>(1, (size_t)(rate / WORK_RATE));
     double work_rate = (double)rate / step;
-    auto summed = [&](size_t m) {
-        int sum = 0;
-        for (const uint8_t* p = samples + m * step; p < samples + (m + 1) * step; p++) sum += *p;
-        return sum - 128.0 * step;
+    // x[0 .. count): the sums of `count` groups of `step` samples, from group m0 on.
+    auto sum_groups = [&](double* x, size_t m0, size_t count) {
+        const uint8_t* p = samples + m0 * step;
+        const int silence = 128 * (int)step;
+        for (size_t i = 0; i < count; i++) {
+            int sum = 0;
+            for (size_t j = 0; j < step; j++) sum += *p++;
+            x[i] = sum - silence;
+        }
     };
     size_t len = (size_t)1 << std::max(4L, std::lround(std::log2(work_rate / CHANNEL_HZ)));
     size_t hop = len / 2;
@@ -108,7 +115,7 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
         // x: the frame's summed samples, the first half kept from the frame before
         size_t kept = f == 0 ? 0 : len - hop;
         std::copy(x.begin() + hop, x.end(), x.begin());
-        for (size_t i = kept; i < len; i++) x[i] = summed(f * hop + i);
+        sum_groups(x.data() + kept, f * hop + kept, len - kept);
         for (size_t i = 0; i < len; i++) frame[i] = window[i] * x[i];
         frame_power(frame.data(), len, power.data());
         double total = 0;
@@ -123,8 +130,8 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
     smooth(detect, detect_frames);
     smooth(edge, edge_frames);
     size_t block = std::max<size_t>(1, (size_t)(BLOCK_S / frame_s));
-    grid detect_floor = inverse_floor(detect, block, detect_frames);
-    grid edge_floor = inverse_floor(edge, block, edge_frames);
+    grid detect_floor = inverse_floor(detect, block, 2 * detect_frames);
+    grid edge_floor = inverse_floor(edge, block, 2 * edge_frames);
 
     // Over the noise in 2500 Hz, key-down, as the passband's excess over its floor.
     auto over = [&](size_t f) { return edge.at(f, 0) * edge_floor.at(f / block, 0) - 1.0; };

@@ -79,6 +79,9 @@ const help_entry HELP_ZONES[] = {
 
 const int PERIOD_LEVEL = 29;  // the period switch's help zone
 
+// With PingFinder=1 the "Decoded:" line is a zone of its own; it overlaps no other.
+const int PING_LEVEL = 35;
+
 struct help_text {
     int level;
     const char* text;
@@ -120,6 +123,7 @@ const help_text HELP_TEXTS[] = {
     {33, "Generate SINE signal for tuning"},
     {34, "Toggle PTT switching on COM/LPT port"},
     {50, "Clear/Load/Save/Change_volume"},
+    {PING_LEVEL, "Pick pointer to just before the next ping <N> or the one before <B>"},
 };
 
 // What the four decoder controls say when Decoder=1 has switched them on.
@@ -149,6 +153,8 @@ void helper() {
             break;
         }
     }
+    const region& d = DECODED_LINE;
+    if (level == 0 && PINGFINDER && mouse_InBox(d.x1, d.y1, d.x2, d.y2)) level = PING_LEVEL;
     if (level != oldlevel) {
         saraj();
         oldlevel = level;

@@ -32,10 +32,10 @@ inline adif_log adif_read(const std::string& text) {
             log.error = "a specifier without its '>' at " + std::to_string(i);
             return log;
         }
-        std::string spec = text.substr(i + 1, close - i - 1);
+        std::string field = text.substr(i + 1, close - i - 1);
         i = close + 1;
-        size_t colon = spec.find(':');
-        std::string name = adif_upper(spec.substr(0, colon));
+        size_t colon = field.find(':');
+        std::string name = adif_upper(field.substr(0, colon));
         if (colon == std::string::npos) {
             if (name == "EOH" && in_header) {
                 log.header = fields;
@@ -45,14 +45,14 @@ inline adif_log adif_read(const std::string& text) {
                 log.records.push_back(fields);
                 fields.clear();
             } else {
-                log.error = "<" + spec + "> where it does not belong";
+                log.error = "<" + field + "> where it does not belong";
                 return log;
             }
             continue;
         }
-        std::string length = spec.substr(colon + 1, spec.find(':', colon + 1) - colon - 1);
+        std::string length = field.substr(colon + 1, field.find(':', colon + 1) - colon - 1);
         if (name.empty() || length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
-            log.error = "a specifier that is not NAME:LENGTH: <" + spec + ">";
+            log.error = "a specifier that is not NAME:LENGTH: <" + field + ">";
             return log;
         }
         size_t n = std::stoul(length);

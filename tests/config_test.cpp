@@ -59,6 +59,7 @@ const rejected_case REJECTED[] = {
     {"decoder above range", {{"TX6=", "TX6=x<\nDecoder=2"}}, "Wrong Decoder parameter in KESTRA.INI !"},
     {"decoder not a number", {{"TX6=", "TX6=x<\nDecoder=on"}}, "Wrong Decoder parameter in KESTRA.INI !"},
     {"decoder after the keys it follows", {{"TX6=", "TX6=x<\nDecoder=-1"}, {"Period=", "Period=5"}}, "Wrong Period parameter"},
+    {"ping finder above range", {{"TX6=", "TX6=x<\nPingFinder=2"}}, "Wrong PingFinder parameter in KESTRA.INI !"},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, ConfigRejects, testing::ValuesIn(REJECTED),
                          [](const auto& info) { return case_name(info.param.what); });
@@ -111,6 +112,18 @@ TEST(Config, DecoderIsOptional) {
         EXPECT_EQ(DECODER, want) << "'" << line << "'";
     }
     DECODER = 0;
+}
+
+// PingFinder= is optional too: a file without it reads as 0, whatever an earlier read gave.
+TEST(Config, PingFinderIsOptional) {
+    const std::pair<std::string, long> cases[] = {{"", 0}, {"PingFinder=1", 1}, {";PingFinder=1", 0}, {"pingfinder=1", 1}};
+    for (const auto& [line, want] : cases) {
+        enter_fresh_dir(ini_with({{"TX6=", "TX6=x<\n" + line}}));
+        PINGFINDER = 7;
+        ucitaj_ini();
+        EXPECT_EQ(PINGFINDER, want) << "'" << line << "'";
+    }
+    PINGFINDER = 0;
 }
 
 // The optional key: a file without it reads as 0, whatever an earlier read gave.

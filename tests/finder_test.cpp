@@ -79,6 +79,10 @@ TEST(Finder, NoiseSilenceAndShortBuffersHoldNoPing) {
         std::vector<uint8_t> s(155 * rate);
         for (uint8_t& v : s) v = (uint8_t)std::clamp(std::lround(128 + sim_noise_sample(noise, rng)), 0L, 255L);
         EXPECT_EQ(find_pings(s.data(), s.size(), rate).size(), 0u) << rate;
+        // A recording stopped after 20.3 s: digital silence after the noise, most of the
+        // floor's blocks around the stop silent.
+        std::fill(s.begin() + 203 * rate / 10, s.end(), 128);
+        EXPECT_EQ(find_pings(s.data(), s.size(), rate).size(), 0u) << rate << ", stopped after 20.3 s";
         std::fill(s.begin(), s.end(), 128);
         EXPECT_EQ(find_pings(s.data(), s.size(), rate).size(), 0u) << rate;
     }

@@ -17,19 +17,18 @@ ini_set TXDelay 500
 LOG="$RUN/com1.log"
 RATE=11025
 PLAYBUF=1024
+# The time from PTT on to the first tone is read off the recording's time line.
+record_on_time_line
 
 # key_message: starts the program, keys message 1 for a while, leaves; sets FIRST (frames
 # from PTT on to the first tone), UNIT (frames) and DECODED (the text heard), and
 # leaves the screen with message 1 sent in $RUN/sending.png.
 key_message() {
-    rm -f "$LOG" "$RUN/sound.raw"
+    rm -f "$LOG"
     start_kestra
     wait_window
-    # The output's size the moment PTT goes on.
-    (while ! grep -q "DTR=1" "$LOG" 2>/dev/null; do sleep 0.002; done; sound_size >"$RUN/on_size") &
-    local watcher=$!
     key 1
-    wait "$watcher"
+    wait_log "$LOG" "DTR=1 RTS=1" 5
     sleep 6
     shot "$RUN/sending.png"
     key o
@@ -45,7 +44,7 @@ key_message() {
     # The right channel from PTT on: an envelope (the loudest sample of the last 24
     # frames, half a tone cycle) above a third of the peak is "on"; runs of on and off in
     # frames, in units of a dot's length, become dots, dashes and gaps of 1, 3 and 6 units.
-    read -r FIRST UNIT DECODED <<<"$(samples "$(cat "$RUN/on_size")" "$end" | awk '
+    read -r FIRST UNIT DECODED <<<"$(samples "$(byte_at "$(log_time "$LOG" "DTR=1")")" "$end" | awk '
     BEGIN { split("A .- B -... C -.-. D -.. E . F ..-. G --. H .... I .. J .--- K -.- L .-.. M -- N -. O --- P .--. Q --.- R .-. S ... T - U ..- V ...- W .-- X -..- Y -.-- Z --.. 0 ----- 1 .---- 2 ..--- 3 ...-- 4 ....- 5 ..... 6 -.... 7 --... 8 ---.. 9 ----.", t, " ")
             for (i = 1; i < length(t); i += 2) morse[t[i + 1]] = t[i] }
     { r = $2 < 0 ? -$2 : $2; v[NR] = r; if (r > peak) peak = r }

@@ -13,6 +13,7 @@ ini_set PTTActive 1
 ini_set TxTone 1200
 ini_set TXDelay 300
 LOG="$RUN/com1.log"
+record_on_time_line
 
 start_kestra
 wait_window
@@ -23,11 +24,8 @@ sleep 1
 shot "$RUN/rec.png"
 expect_pixel "$RUN/rec.png" 8 48 5 "REC while recording"
 
-# The output's size when PTT goes on: no tone may come before it.
-(wait_log "$LOG" "DTR=1 RTS=1" 10; sound_size >"$RUN/on_size") &
-watcher=$!
 click 605 428
-wait "$watcher"
+wait_log "$LOG" "DTR=1 RTS=1" 10
 sleep 3
 shot "$RUN/tun.png"
 expect_pixel "$RUN/tun.png" 8 48 4 "REC after TUN"
@@ -48,7 +46,8 @@ wait_exit
     fail "PTT log: $(log_states "$LOG" | tr '\n' ' ')"
 release_ms=$(awk -v a="$pressed" -v b="$(log_time "$LOG" "DTR=0")" 'BEGIN { printf "%d", (b - a) * 1000 }')
 
-on=$(cat "$RUN/on_size")
+# The recording from PTT on, found on its time line: no tone may come before it.
+on=$(byte_at "$(log_time "$LOG" "DTR=1")")
 # From PTT on: where the tone starts, its frequency from zero crossings, the loudest
 # samples of both channels, and the longest run of quiet frames within the tone.
 read -r first hz right left gap <<<"$(samples "$on" "$end" | awk '
