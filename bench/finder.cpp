@@ -7,10 +7,12 @@
 // fall, so that pings under the noise count too); pings that cross a buffer's end are
 // left out. Tables per 2 dB step of peak SNR and per width (pings of +6 dB and more):
 // pings, found, missed, the start error (st_bias: the median of found - truth, ms; then
-// |found - truth|, median and 95th percentile, and the share within 10 ms), the width
-// error in per cent (wd_bias signed, then the same for its size, share within 20 %) and
-// the median peak error in dB (found - truth). "split" are further pieces of one ping,
-// "false" found pings that match none. Then false pings per 2.5-minute period of noise alone
+// |found - truth|, median and 95th percentile, and the share within 10 ms), the median end
+// error (en_bias, ms, signed), the width error in per cent (wd_bias signed, then the same for
+// its size, share within 20 %, and how many are more than 20 % too wide or too narrow) and
+// the median peak error in dB (found - truth). The target class is also split by the kind of
+// ping: underdense (a fast rise and an exponential decay) and overdense (long, fading).
+// "split" are further pieces of one ping, "false" found pings that match none. Then false pings per 2.5-minute period of noise alone
 // (an hour of it), and the time to search one full 155 s buffer at 44100 Hz, by the clock
 // and in processor time (the same on an idle machine; the first is what a loaded one gives).
 //
@@ -37,6 +39,8 @@ struct scored {
     double start_ms, width_pct, peak_db;  // errors of the first match: |start|, width (signed), peak
     double start_bias_ms;                 // start, signed
     int splits;
+    bool overdense;
+    double end_bias_ms;  // end (start + width), signed
 };
 
 struct hour_score {
@@ -65,11 +69,17 @@ hour_score score_hour(unsigned rate, unsigned seed) {
     size_t per_buffer = (size_t)(BUFFER * rate);
     std::vector<uint8_t> buffer(per_buffer);
     for (uint64_t at = 0; at + per_buffer <= (uint64_t)(HOUR * rate) + per_buffer; at += per_buffer) {
+        // rendered a millisecond at a time, so that each ping's kind can be read as it begins
         std::vector<sim_truth> truth;
-        sim_band_render(band, buffer.data(), buffer.size(), &truth);
+        std::vector<bool> overdense;
+        for (size_t i = 0, chunk = rate / 1000; i < per_buffer; i += chunk) {
+            sim_band_render(band, buffer.data() + i, std::min(chunk, per_buffer - i), &truth);
+            overdense.resize(truth.size(), band.ping.kind == PING_OVERDENSE);
+        }
         std::vector<ping> found = find_pings(buffer.data(), buffer.size(), rate);
         std::vector<bool> used(found.size(), false);
-        for (const sim_truth& t : truth) {
+        for (size_t k = 0; k < truth.size(); k++) {
+            const sim_truth& t = truth[k];
             double from = (double)(t.sample - at) - 0.02 * rate, to = (double)(t.sample - at) + (t.width + 0.05) * rate;
             if (t.sample + (uint64_t)((t.width + 0.05) * rate) >= at + per_buffer) {
                 // crosses the buffer's end: neither scored nor a source of false pings
@@ -77,7 +87,7 @@ hour_score score_hour(unsigned rate, unsigned seed) {
                     if (found[i].start + found[i].width > from) used[i] = true;
                 continue;
             }
-            scored sc = {t.snr, t.width, false, 0, 0, 0, 0, 0};
+            scored sc = {t.snr, t.width, false, 0, 0, 0, 0, 0, overdense[k], 0};
             for (size_t i = 0; i < found.size(); i++) {
                 const ping& p = found[i];
                 if (used[i] || p.start >= to || p.start + p.width <= from) continue;
@@ -91,6 +101,7 @@ hour_score score_hour(unsigned rate, unsigned seed) {
                 sc.width_pct = t.width > 0 ? ((double)p.width / rate - t.width) / t.width * 100 : NAN;
                 sc.start_bias_ms = ((double)p.start - (double)(t.sample - at)) * 1000 / rate;
                 sc.peak_db = p.peak_db - t.snr;
+                sc.end_bias_ms = ((double)(p.start + p.width) - (double)(t.sample - at) - t.width * rate) * 1000 / rate;
             }
             out.pings.push_back(sc);
         }
@@ -101,8 +112,8 @@ hour_score score_hour(unsigned rate, unsigned seed) {
 
 void print_row(const char* label, const std::vector<scored>& rows) {
     int found = 0, splits = 0;
-    std::vector<double> start, width, peak, width_bias, start_bias;
-    int start_ok = 0, width_ok = 0;
+    std::vector<double> start, width, peak, width_bias, start_bias, end_bias;
+    int start_ok = 0, width_ok = 0, wide = 0, narrow = 0;
     for (const scored& r : rows) {
         splits += r.splits;
         if (!r.found) continue;
@@ -110,25 +121,28 @@ void print_row(const char* label, const std::vector<scored>& rows) {
         start.push_back(r.start_ms);
         start_ok += r.start_ms <= 10;
         start_bias.push_back(r.start_bias_ms);
+        end_bias.push_back(r.end_bias_ms);
         if (!std::isnan(r.width_pct)) {
             width.push_back(std::fabs(r.width_pct));
             width_bias.push_back(r.width_pct);
             width_ok += std::fabs(r.width_pct) <= 20;
+            wide += r.width_pct > 20;
+            narrow += r.width_pct < -20;
         }
         peak.push_back(r.peak_db);
     }
-    std::printf("%-14s %6zu %6d %6zu %6.1f %7.1f %7.1f %7.1f %6.0f %7.1f %7.1f %7.1f %6.0f %7.1f %6d\n", label,
-                rows.size(), found, rows.size() - found, rows.empty() ? NAN : 100.0 * found / rows.size(),
+    std::printf("%-14s %6zu %6d %6zu %6.1f %7.1f %7.1f %7.1f %6.0f %7.1f %7.1f %7.1f %7.1f %6.0f %5d %5d %7.1f %6d\n",
+                label, rows.size(), found, rows.size() - found, rows.empty() ? NAN : 100.0 * found / rows.size(),
                 percentile(start_bias, 0.5), percentile(start, 0.5), percentile(start, 0.95),
-                start.empty() ? NAN : 100.0 * start_ok / start.size(), percentile(width_bias, 0.5),
-                percentile(width, 0.5), percentile(width, 0.95), width.empty() ? NAN : 100.0 * width_ok / width.size(),
-                percentile(peak, 0.5), splits);
+                start.empty() ? NAN : 100.0 * start_ok / start.size(), percentile(end_bias, 0.5),
+                percentile(width_bias, 0.5), percentile(width, 0.5), percentile(width, 0.95),
+                width.empty() ? NAN : 100.0 * width_ok / width.size(), wide, narrow, percentile(peak, 0.5), splits);
 }
 
 void print_header(const char* first) {
-    std::printf("%-14s %6s %6s %6s %6s %7s %7s %7s %6s %7s %7s %7s %6s %7s %6s\n", first, "pings", "found", "missed",
-                "found%", "st_bias", "st_med", "st_p95", "st<10", "wd_bias", "wd_med%", "wd_p95%", "wd<20", "peak_dB",
-                "split");
+    std::printf("%-14s %6s %6s %6s %6s %7s %7s %7s %6s %7s %7s %7s %7s %6s %5s %5s %7s %6s\n", first, "pings", "found",
+                "missed", "found%", "st_bias", "st_med", "st_p95", "st<10", "en_bias", "wd_bias", "wd_med%", "wd_p95%",
+                "wd<20", "wide", "narr", "peak_dB", "split");
 }
 
 // Noise alone, as the band renders it between pings.
@@ -180,6 +194,12 @@ int main(int argc, char** argv) {
         std::printf("\n");
         print_header("target class");
         print_row(">=40ms >=+6dB", target);
+        for (bool overdense : {false, true}) {
+            std::vector<scored> rows;
+            for (const scored& r : target)
+                if (r.overdense == overdense) rows.push_back(r);
+            print_row(overdense ? "  overdense" : "  underdense", rows);
+        }
         int found = 0, start_ok = 0, width_ok = 0;
         for (const scored& r : target) {
             found += r.found;
