@@ -1,6 +1,7 @@
-// puni_tx_signal at 44100 Hz with stream buffers of 4096 samples: a message keyed at
-// 100, 2000 and 16500 lpm and the tune, with the sine table (FPU 0, target 0.25 ns a
-// sample) and computed (FPU 1, target 2 ns). "ns_per_sample" stands beside its target
+// puni_tx_signal with stream buffers of 4096 samples: a message keyed from the sine table
+// (FPU 0, target 0.25 ns a sample) at 100 to 16500 lpm, at 44100 and 11025 Hz, where the
+// faster the speed the shorter the runs; computed (FPU 1, target 2 ns) at 100, 2000 and
+// 16500 lpm; and the tune. "ns_per_sample" stands beside its target
 // ("target_ns"), memset and memcpy of the same buffer in the same run and its multiple
 // of memcpy ("x_memcpy"); "x_realtime" is seconds of sound filled per second of
 // processor time.
@@ -22,7 +23,7 @@ void BM_PuniTxSignal(benchmark::State& state) {
     std::memcpy(text.data(), message, sizeof message - 1);
     tx_sinus = table.data();
     txtext = text.data();
-    DSP_SPEED = 44100;
+    DSP_SPEED = state.range(3);
     PLAYBUF = 4096;
     TXSPEED = state.range(2);
     TXTONE = 1000;
@@ -51,8 +52,9 @@ void BM_PuniTxSignal(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PuniTxSignal)
-    ->ArgNames({"fpu", "tune", "lpm"})
-    ->ArgsProduct({{0, 1}, {0}, {100, 2000, 16500}})
-    ->ArgsProduct({{0, 1}, {1}, {2000}});
+    ->ArgNames({"fpu", "tune", "lpm", "hz"})
+    ->ArgsProduct({{0}, {0}, {100, 500, 1000, 2000, 4000, 7000, 10000, 13000, 16500}, {44100, 11025}})
+    ->ArgsProduct({{1}, {0}, {100, 2000, 16500}, {44100}})
+    ->ArgsProduct({{0, 1}, {1}, {2000}, {44100}});
 
 }  // namespace

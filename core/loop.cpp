@@ -112,7 +112,7 @@ enum condition {
     C_DECODE_FREE,
     C_PICKPLAYING,
     C_DECODER,  // Decoder=1
-    C_PINGFINDER,  // PingFinder=1
+    C_PINGFINDER,  // PingFinder=1 or Decoder=1
 };
 
 struct zone {
@@ -302,7 +302,7 @@ bool holds(int c) {
         case C_DECODE_FREE: return (ws_now() & WS_DECODE_BUSY) == 0;
         case C_PICKPLAYING: return (ws_now() & WS_PICKPLAY) != 0;
         case C_DECODER: return DECODER != 0;
-        case C_PINGFINDER: return PINGFINDER != 0;
+        case C_PINGFINDER: return pings_on();
         default: return true;
     }
 }
@@ -638,7 +638,6 @@ void loop_pass() {
         ispis_wave_table(work_status);
         wave_redraw();
     }
-    if (PINGFINDER) pings_watch((ws_now() & WS_RECORDING) != 0);
     dcode_watch((ws_now() & WS_RECORDING) != 0);
     // The waveform drawn again over a spectrum ends the FFT view.
     if ((ws_now() & WS_FFT) && !fft_shown) {

@@ -26,4 +26,4 @@ extern long TXDelay;         // ms from PTT on to the first tone
 extern long PTTActive;       // 1 = drive the PTT port
 extern long TxPeriod;        // optional: 0 as the periods run; 1/2 = transmit in the first/second period of each pair
 extern long DECODER;         // optional Decoder=: 1 = FFT, Dcode and Dcode spd. work, 0 = greyed
-extern long PINGFINDER;      // optional PingFinder=: 1 = keys n/b, the ping read-out and count, 0 = none
+extern long PINGFINDER;      // optional PingFinder=: 1 = keys n/b, the ping read-out and count (Decoder=1 too), 0 = none

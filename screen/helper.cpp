@@ -9,6 +9,7 @@
 #include "screen/grafika.h"
 #include "screen/layout.h"
 #include "screen/mouse.h"
+#include "screen/pings.h"
 
 int level = 0;
 int oldlevel = 0;
@@ -128,8 +129,8 @@ const help_text HELP_TEXTS[] = {
 
 // What the four decoder controls say when Decoder=1 has switched them on.
 const help_text DECODER_TEXTS[] = {
-    {5, "Spectrum from the pick pointer or of the marked block; again, STOP or Esc: back <F>"},
-    {6, "Decode the ping at the pick pointer, or every ping of the buffer <D>; then <N> & <B>"},
+    {5, "Spectrum from the pick or of the marked block <F>; again, STOP or Esc: back"},
+    {6, "Decode the ping at the pick, or every ping of the buffer <D>; then <N> & <B>"},
     {10, "Speed the decoder starts from; it measures the ping's own, up to +-50 %"},
     {21, "Go decode cw at the pick pointer, or every ping of the buffer <D>"},
 };
@@ -154,7 +155,7 @@ void helper() {
         }
     }
     const region& d = DECODED_LINE;
-    if (level == 0 && PINGFINDER && mouse_InBox(d.x1, d.y1, d.x2, d.y2)) level = PING_LEVEL;
+    if (level == 0 && pings_on() && mouse_InBox(d.x1, d.y1, d.x2, d.y2)) level = PING_LEVEL;
     if (level != oldlevel) {
         saraj();
         oldlevel = level;

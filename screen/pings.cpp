@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/buffers.h"
+#include "audio/dcode.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "screen/grafika.h"
@@ -15,12 +16,9 @@
 
 std::vector<ping> pings_shown;
 int ping_current = -1;
-bool pings_recording = false;
 
 namespace {
 
-// After "Decoded: " on the decoder line, inside its frame.
-const region READOUT = {DECODED_LINE.x1 + 76, DECODED_LINE.y1 + 1, DECODED_LINE.x2 - 1, DECODED_LINE.y2 - 1};
 const int LEAD_MS = 50;  // the pick goes this far before a ping's start
 
 // Where n or b puts the pick for ping i; never 0, which means no pick.
@@ -37,27 +35,27 @@ void status_line(const char* text) {
     mouse_Show();
 }
 
+// "  (3 of 11)"
+std::string which(int index, int count) {
+    return "  (" + std::to_string(index + 1) + " of " + std::to_string(count) + ")";
+}
+
 }  // namespace
+
+bool pings_on() { return PINGFINDER || DECODER; }
 
 std::string ping_readout(const ping& p, int index, int count) {
     char text[80];
-    std::snprintf(text, sizeof text, "%.2f s  %.0f ms  %+.0f dB  %.0f Hz  (%d of %d)", (double)p.start / DSP_SPEED,
-                  (double)p.width * 1000 / DSP_SPEED, p.peak_db, p.tone_hz, index + 1, count);
-    return text;
-}
-
-void ispis_ping(const std::string& text) {
-    mouse_Hide();
-    region_fill(READOUT, COL_BG);
-    textout_ex(screen, font, text.c_str(), READOUT.x1, READOUT.y1 + 1, COL_WHITE, -1);
-    mouse_Show();
+    std::snprintf(text, sizeof text, "%.2f s  %.0f ms  %+.0f dB  %.0f Hz", (double)p.start / DSP_SPEED,
+                  (double)p.width * 1000 / DSP_SPEED, p.peak_db, p.tone_hz);
+    return text + which(index, count);
 }
 
 void ping_step(int direction) {
-    pings_shown = find_pings(main_buffer, main_lenght, (unsigned)DSP_SPEED);
+    pings_shown = find_pings_fed();
     ping_current = -1;
     if (pings_shown.empty()) {
-        ispis_ping("no ping found in this buffer");
+        ispis_decoded("no ping found in this buffer");
         return;
     }
     uint32_t pick = buf[rx_active].block1 != 0 ? range_start : 0;
@@ -76,14 +74,11 @@ void ping_step(int direction) {
     ispis_range();
     ispis_wave_table(ws_now());
     ispis_tools(tools_maska);
-    ispis_ping(ping_readout(pings_shown[k], k, count));
+    std::string read = dcode_line(pings_shown[k], which(k, count));
+    ispis_decoded(read.empty() ? ping_readout(pings_shown[k], k, count) : read);
 }
 
-void pings_watch(bool recording) {
-    bool ended = pings_recording && !recording;
-    pings_recording = recording;
-    if (!ended) return;
-    size_t found = find_pings(buf[MAIN_BUF].handler, buf[MAIN_BUF].duzina, (unsigned)DSP_SPEED).size();
+void pings_count(size_t found) {
     char text[80];
     if (found == 0)
         std::snprintf(text, sizeof text, "No ping found");
@@ -95,5 +90,4 @@ void pings_watch(bool recording) {
 void pings_reset() {
     pings_shown.clear();
     ping_current = -1;
-    pings_recording = false;
 }

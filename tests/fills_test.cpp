@@ -307,6 +307,27 @@ TEST_F(KeyerFill, WholeMessagesTuneAndSilenceMatchThePerSampleKeyer) {
     }
 }
 
+// An element whose count of samples already stands past the element's length (the
+// length shortened under it) ends after one more sample, in a dot, a dash and a gap.
+TEST_F(KeyerFill, AnElementPastItsLengthEndsAfterOneSample) {
+    DSP_SPEED = 44100;
+    PLAYBUF = 64;
+    TXSPEED = 2000;
+    TXTONE = 1000;
+    for (int fpu = 0; fpu < 2; fpu++) {
+        FPU = fpu;
+        for (int sign : {0, 2, 3, 5}) {  // in "1 111   " (A): the dot, the dash's first unit, its middle, the gap
+            start(1, 40, 0);
+            text[0] = 'A';
+            signs = dobavi_sign('A');
+            TXpos = 1;
+            TXsign = sign;
+            TXin = inima + 7;
+            if (!same_buffer("past its length")) return;
+        }
+    }
+}
+
 // The computed tone where the argument's own rounding is largest, at a phase step that
 // no rate and tone give, so that the samples meet the truncation's steps at every
 // distance: a few of four million land closer to one than the rotation can tell.

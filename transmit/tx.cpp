@@ -1,5 +1,6 @@
 #include "transmit/tx.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -64,7 +65,8 @@ void set_tx() {
 
 // The table holds at least 102 samples and ends at the first one after them whose phase
 // falls in the first degree of a cycle, so that played in a circle it repeats whole
-// cycles; with no such sample within the table's size it is simply full.
+// cycles; with no such sample within the table's size it is simply full. The entries
+// after the table repeat it, so that the keyer copies a run across its end in one piece.
 void set_sine() {
     sinecnt = 0;
     sineima = (double)DSP_SPEED / TXTONE;
@@ -79,6 +81,7 @@ void set_sine() {
             break;
         }
     }
+    for (int i = SINELENGHT; i < TX_SINUS_SIZE; i++) tx_sinus[i] = tx_sinus[i - SINELENGHT];
     sinebrojac = 0;
 }
 
@@ -170,9 +173,10 @@ unsigned char computed_tone(unsigned char* out, int n) {
     return last;
 }
 
-// n tone samples from the table, as copies of its stretches between wraps; returns the last.
-unsigned char table_tone(unsigned char* out, int n) {
-    int at = sinebrojac, length = SINELENGHT;
+// n tone samples from the table, as copies of its stretches between wraps, going on from
+// entry `at`, the one read last; returns the last sample and leaves `at` at it.
+unsigned char table_tone(unsigned char* out, int n, int& at) {
+    const int length = SINELENGHT;
     while (n > 0) {
         int first = at + 1 >= length ? 0 : at + 1;
         int k = length - first < n ? length - first : n;
@@ -181,64 +185,187 @@ unsigned char table_tone(unsigned char* out, int n) {
         n -= k;
         at = first + k - 1;
     }
-    sinebrojac = at;
     return tx_sinus[at];
 }
 
 // n samples of the next tone, as n calls of sine() would give them; returns the last,
 // so that the caller need not read back what it has just stored.
-unsigned char tone_run(unsigned char* out, int n) { return FPU == 1 ? computed_tone(out, n) : table_tone(out, n); }
+unsigned char tone_run(unsigned char* out, int n) {
+    return FPU == 1 ? computed_tone(out, n) : table_tone(out, n, sinebrojac);
+}
 
-// n keyer steps, as n calls of transmite() would give them: runs of equal elements at a
-// time, tone from the generator and silence as runs.
+// A pattern as its runs of alike units, tone and silence in turn.
+const int MOST_UNITS = 32;  // of a pattern
+struct pattern_runs {
+    int count;                        // runs; the empty pattern has one of silence
+    int tone_first;                   // 1 when the first run is tone
+    int units_total, tone_units;      // of the whole pattern
+    unsigned char units[MOST_UNITS];  // of each run
+    unsigned char start[MOST_UNITS];  // its first unit
+};
+
+pattern_runs runs_of(const char* pattern) {
+    pattern_runs r = {0, pattern[0] == '1', 0, 0, {0}, {0}};
+    for (int i = 0; pattern[i] && i < MOST_UNITS; i++) {
+        if (i == 0 || pattern[i] != pattern[i - 1]) r.start[r.count++] = (unsigned char)i;
+        r.units[r.count - 1]++;
+        r.units_total++;
+        r.tone_units += pattern[i] == '1';
+    }
+    if (r.count == 0) r = {1, 0, 1, 0, {1}, {0}};
+    return r;
+}
+
+// The runs of every character's pattern, by the code's low six bits, and the longest run.
+struct morse_runs {
+    pattern_runs of[64];
+    int longest;  // units
+};
+const morse_runs& character_runs() {
+    static const morse_runs table = [] {
+        morse_runs t;
+        t.longest = 0;
+        for (int c = 0; c < 64; c++) {
+            t.of[c] = runs_of(MORSE[c]);
+            for (int i = 0; i < t.of[c].count; i++) t.longest = std::max(t.longest, (int)t.of[c].units[i]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// A character is written as one copy of a fixed size a run, from the sine table or from
+// silence, when every run fits in this many samples: a copy's length is then no branch
+// to guess, and what it writes past its run the next run overwrites.
+const int SHORT_RUN = 256;
+struct quiet_run {
+    unsigned char bytes[SHORT_RUN];
+};
+constexpr quiet_run make_quiet() {
+    quiet_run q{};
+    for (unsigned char& b : q.bytes) b = SILENCE;
+    return q;
+}
+constexpr quiet_run QUIET = make_quiet();
+
+// w bytes, a multiple of 16 that stays the same for a whole buffer.
+inline void copy_fixed(unsigned char* out, const unsigned char* from, int w) {
+#pragma GCC unroll 4
+    for (int i = 0; i < w; i += 16) std::memcpy(out + i, from + i, 16);
+}
+
+// The samples of a whole character as fixed copies of w samples (W, when not 0, is w
+// known to the compiler), from table entry `first` on (its tone and w entries more lie
+// within the table and its repetition, the buffer has w samples of room past it);
+// returns the entry after its tone.
+template <int W>
+int whole_character(unsigned char* out, const pattern_runs& runs, int element, int first, int w) {
+    for (int i = 0; i < runs.count; i++) {
+        bool tone = (runs.tone_first ^ i) & 1;
+        int k = runs.units[i] * element;
+        copy_fixed(out, tone ? tx_sinus + first : QUIET.bytes, W ? W : w);
+        first += tone ? k : 0;
+        out += k;
+    }
+    return first;
+}
+
+// The fast speeds, where a run's copy is a few stores, have theirs unrolled.
+int whole_character(unsigned char* out, const pattern_runs& runs, int element, int first, int w) {
+    switch (w) {
+    case 16: return whole_character<16>(out, runs, element, first, w);
+    case 32: return whole_character<32>(out, runs, element, first, w);
+    case 48: return whole_character<48>(out, runs, element, first, w);
+    case 64: return whole_character<64>(out, runs, element, first, w);
+    default: return whole_character<0>(out, runs, element, first, w);
+    }
+}
+
+// n keyer steps, as n calls of transmite() would give them. A character that starts
+// with room for it in the buffer and its tone within the table's repetition, at a speed
+// whose runs are short, is written whole; else a run of alike units at a time, to its
+// exact length: silence as a run, tone from the generator.
 void keying(unsigned char* out, int n) {
     if (TX == TX_TUNE) {
         tone_run(out, n);
         return;
     }
     const char* line = txtext + (TX - 1) * LINE;
-    int pos = TXpos, sign = TXsign, in = TXin;
-    const int element = inima + 1;
+    const morse_runs& morse = character_runs();
+    const int element = inima + 1, length_table = SINELENGHT;
+    const int w = (morse.longest * element + 15) / 16 * 16;  // a short run's copy
+    const bool whole = FPU != 1 && w <= SHORT_RUN;
+    int pos = TXpos, at = sinebrojac;
     const char* pattern = signs;
-    int length = (int)std::strlen(pattern);
+    unsigned char last = oldsine;
+    // The pattern's runs, the run being keyed and its samples done.
+    pattern_runs resumed = runs_of(pattern);
+    const pattern_runs* runs = &resumed;
+    int r = resumed.count, done = 0;
+    if (TXsign != -1) {
+        r = 0;
+        while (r + 1 < resumed.count && resumed.start[r + 1] <= TXsign) r++;
+        done = (TXsign - resumed.start[r]) * element + TXin;
+        if (TXin >= element) {  // an element already past its length ends after one more sample
+            bool tone = (resumed.tone_first ^ r) & 1;
+            last = tone ? tone_run(out, 1) : (*out = SILENCE);
+            at = sinebrojac;
+            out++;
+            n--;
+            int sign = TXsign + 1;
+            if (sign >= resumed.start[r] + resumed.units[r]) r++;
+            done = r < resumed.count ? (sign - resumed.start[r]) * element : 0;
+        }
+    }
     while (n > 0) {
-        if (sign == -1) {
-            pattern = dobavi_sign((unsigned char)line[pos]);
-            length = (int)std::strlen(pattern);
+        if (r == runs->count) {
+            unsigned char c = (unsigned char)line[pos];
+            pattern = dobavi_sign(c);
+            runs = &morse.of[c & 63];
             int end = TXlen > 0 ? TXlen : SHOWN;
             pos = pos + 1 < end ? pos + 1 : (pos + 1) % end;
-            sign = 0;
+            r = 0;
+            int samples = runs->units_total * element, tone = runs->tone_units * element;
+            int first = at + 1 >= length_table ? 0 : at + 1;
+            if (whole && n >= samples + w && first + tone + w <= TX_SINUS_SIZE) {
+                int after = whole_character(out, *runs, element, first, w);
+                if (tone) {
+                    last = tx_sinus[after - 1];
+                    at = after - 1;
+                    while (at >= length_table) at -= length_table;
+                }
+                if (!((runs->tone_first ^ (runs->count - 1)) & 1)) last = SILENCE;
+                out += samples;
+                n -= samples;
+                r = runs->count;
+                continue;
+            }
         }
-        bool tone = pattern[sign] == '1';
-        int run = 1;  // elements alike from this one to at most the pattern's end
-        while (sign + run < length && (pattern[sign + run] == '1') == tone) run++;
-        // An element already past its length ends after one more sample.
-        bool past = in >= element;
-        int left = past ? 1 : run * element - in;
+        bool tone = (runs->tone_first ^ r) & 1;
+        int left = runs->units[r] * element - done;
         int k = left < n ? left : n;
         if (tone) {
-            oldsine = tone_run(out, k);
+            last = FPU == 1 ? computed_tone(out, k) : table_tone(out, k, at);
         } else {
             std::memset(out, SILENCE, (size_t)k);
-            oldsine = SILENCE;
+            last = SILENCE;
         }
         out += k;
         n -= k;
-        int ended = past ? 1 : run;  // elements ended by these k samples
-        if (k < left) {  // the buffer ends within the run
-            in += k;
-            ended = in / element;
-            in %= element;
+        if (k == left) {
+            r++;
+            done = 0;
         } else {
-            in = 0;
+            done += k;
         }
-        sign += ended;
-        if (ended && sign >= length) sign = -1;
     }
+    // Back to the keyer's own state: the unit and its sample, or a character to fetch.
     signs = pattern;
+    oldsine = last;
     TXpos = pos;
-    TXsign = sign;
-    TXin = in;
+    TXsign = r == runs->count ? -1 : runs->start[r] + done / element;
+    TXin = r == runs->count ? 0 : done % element;
+    sinebrojac = at;
 }
 
 }  // namespace

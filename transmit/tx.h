@@ -18,7 +18,7 @@ extern int inima;                // element length minus one, samples
 extern const char* signs;        // pattern of the character being keyed
 extern unsigned char oldsine;    // the sample produced last
 extern int32_t pauza;            // samples of silence still to come before the keying
-extern unsigned char* tx_sinus;  // sine table, TX_SINUS_SIZE bytes
+extern unsigned char* tx_sinus;  // sine table, TX_SINUS_SIZE bytes: SINELENGHT entries, then their repetition
 extern int SINELENGHT;           // valid entries of tx_sinus, 102..5000
 extern int sinebrojac;           // read index into tx_sinus
 extern int32_t sinecnt;          // phase counter, samples
