@@ -86,6 +86,27 @@ INSTANTIATE_TEST_SUITE_P(Decode, SeedOff,
                                          seed_case{"seed 30 % slow at 8000 Hz", 8000, 6000, 4200}),
                          [](const auto& i) { return case_name(i.param.what); });
 
+// A ping rises sharply, often within a letter, and then decays: the cut letter's last marks
+// stand alone before the first whole letter, as strong as it, and must not be read into it.
+TEST(Decode, ReadsTheFirstWholeLetterApartFromOneCutByTheRise) {
+    const long rate = 11025, lpm = 1000;
+    const double margin = 0.05;
+    struct {
+        const char* keyed;   // the H is cut by the rise before its last dot
+        const char* heard;   // the letters after the rise
+    } cases[] = {{"HT TEST", "T TEST"}, {"H5E TT", "5E TT"}};
+    for (auto& c : cases) {
+        std::vector<double> s = keyed(c.keyed, rate, lpm, 1000, margin);
+        size_t unit = (size_t)(rate * 6 / lpm) + 1, rise = (size_t)(margin * rate) + 6 * unit;
+        for (size_t i = 0; i < s.size(); i++)
+            s[i] *= i < rise ? 0.0 : std::exp(-(double)(i - rise) / rate / 0.1);
+        auto samples = with_noise(s, rate, 30, 100, 3);
+        std::string text = trimmed(cw_decode(samples.data(), samples.size(), (int)rate, 1000, lpm).text);
+        // The lone dot may be read as an E of its own, or left out.
+        EXPECT_TRUE(text == c.heard || text == std::string("E") + c.heard) << c.keyed << " read as " << text;
+    }
+}
+
 TEST(Decode, ReadsNothingFromNoiseAlone) {
     for (long rate : {11025L, 44100L})
         for (double lpm : {1000.0, 6000.0, 16000.0}) {
