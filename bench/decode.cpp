@@ -23,8 +23,9 @@
 // figure beside its target: the lowest step from which every step above it that holds 200
 // letters or more stays at 5 % or under (a step with fewer is shown but not judged, as one
 // error in a handful of letters says nothing). Last, the time to find and read every ping of
-// a full 155 s main buffer at 44100 Hz on one core, and of a 0.5 s spectrum. The cells of the
-// tables are computed on threads of their own; the times on this one.
+// a full 155 s main buffer at 44100 Hz on one core, at 300 pings an hour and at a busy 3600,
+// and of a 0.5 s spectrum. The cells of the tables are computed on threads of their own; the
+// times on this one.
 //
 // Usage: decode [SEED]
 #include <algorithm>
@@ -310,36 +311,41 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 }
 
 // A full 155 s main buffer of the band at 44100 Hz: the finder and then the decoder over
-// every ping it finds, on this thread.
+// every ping it finds, on this thread; at the band's usual rate of pings and at a busy one.
 void time_full_buffer(unsigned seed) {
     const unsigned rate = 44100;
-    sim_settings s;
-    sim_parse("rate=300/h,snr=0..25,lpm=1000..16000,text=groups,seed=" + std::to_string(seed), s);
-    sim_band band;
-    sim_band_start(band, s, rate);
+    std::printf("\nA full 155 s main buffer at 44100 Hz, best of 3 runs, one core; target: off the sound path\n"
+                "(a worker thread), and done before the next receive period's recording ends (150 s)\n");
+    std::printf("  %-12s %7s %8s %10s %10s %10s\n", "band", "pings", "letters", "find s", "read s", "total s");
     std::vector<uint8_t> buffer((size_t)(155 * rate));
-    sim_band_render(band, buffer.data(), buffer.size(), nullptr);
-    const int runs = 3;
-    double best = 1e9;
-    size_t pings = 0, letters = 0;
-    for (int r = 0; r < runs; r++) {
-        auto t0 = std::chrono::steady_clock::now();
-        std::vector<ping> found = find_pings(buffer.data(), buffer.size(), rate);
-        letters = 0;
-        for (const ping& p : found) {
-            size_t margin = (size_t)(MARGIN * rate);
-            size_t from = p.start > margin ? p.start - margin : 0;
-            size_t to = std::min(buffer.size(), p.start + p.width + margin);
-            letters += cw_decode(buffer.data() + from, to - from, (int)rate, p.tone_hz, 6000).text.size();
+    for (int per_hour : {300, 3600}) {
+        sim_settings s;
+        sim_parse("rate=" + std::to_string(per_hour) + "/h,snr=0..25,lpm=1000..16000,text=groups,seed=" +
+                      std::to_string(seed),
+                  s);
+        sim_band band;
+        sim_band_start(band, s, rate);
+        sim_band_render(band, buffer.data(), buffer.size(), nullptr);
+        double find = 1e9, read = 1e9;
+        size_t pings = 0, letters = 0;
+        for (int r = 0; r < 3; r++) {
+            auto t0 = std::chrono::steady_clock::now();
+            std::vector<ping> found = find_pings(buffer.data(), buffer.size(), rate);
+            find = std::min(find, seconds_since(t0));
+            t0 = std::chrono::steady_clock::now();
+            letters = 0;
+            for (const ping& p : found) {
+                size_t margin = (size_t)(MARGIN * rate);
+                size_t from = p.start > margin ? p.start - margin : 0;
+                size_t to = std::min(buffer.size(), p.start + p.width + margin);
+                letters += cw_decode(buffer.data() + from, to - from, (int)rate, p.tone_hz, 6000).text.size();
+            }
+            read = std::min(read, seconds_since(t0));
+            pings = found.size();
         }
-        pings = found.size();
-        best = std::min(best, seconds_since(t0));
+        std::printf("  %-12s %7zu %8zu %10.3f %10.3f %10.3f\n", (std::to_string(per_hour) + "/h").c_str(), pings,
+                    letters, find, read, find + read);
     }
-    std::printf("\nA full 155 s main buffer at 44100 Hz (%zu pings found, %zu letters read), best of %d, one core:\n",
-                pings, letters, runs);
-    std::printf("  %-40s %10.3f s   target: off the sound path (worker thread); under 150 s, before the next\n",
-                "find and read every ping", best);
-    std::printf("  %-40s %10s     receive period's recording ends\n", "", "");
     std::vector<uint8_t> half(rate / 2);
     std::copy(buffer.begin(), buffer.begin() + half.size(), half.begin());
     std::vector<double> power;
@@ -348,8 +354,9 @@ void time_full_buffer(unsigned seed) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < spectra; i++) power_spectrum(half.data(), half.size(), power);
     double fft = seconds_since(t0) / spectra;
-    std::printf("  %-40s %10.3f ms  target: well within one stream buffer (5.8 ms at 256 samples)\n",
-                "power spectrum of 0.5 s (22050 samples)", fft * 1000);
+    std::printf("\nPower spectrum of 0.5 s (22050 samples): %.3f ms; target: well within one stream buffer (5.8 ms at\n"
+                "256 samples)\n",
+                fft * 1000);
 }
 
 }  // namespace
