@@ -40,7 +40,7 @@ const double LOOK_AHEAD_S = 1;   // a ping starting this soon after the pick is 
 const size_t LINE_CHARS = 51;    // what the "Decoded:" line holds after its label
 const int LINE_X = 226, LINE_Y = 212, LINE_X2 = 638;  // after "Decoded: "
 
-// One job of the worker: everything it needs, by value, and what it hands back. The
+// One job of the worker: everything it needs, the samples copied, and what it hands back. The
 // program thread does not touch it between the start and `done`.
 struct job {
     std::shared_ptr<std::vector<uint8_t>> samples;
@@ -286,6 +286,7 @@ std::string pings_log_line(long period_utc, const dcode_ping& r, int rate) {
 
 void dcode_reset() {
     jobs.clear();
+    kept.reset();  // a job still running keeps its own copy
     line_to_show.clear();
     count_to_show = -1;
     dcode_read.clear();

@@ -10,22 +10,9 @@ ini_set AutoRecord 1
 base_ini="$RUN/kestra.ini.base"
 cp "$RUN/kestra.ini" "$base_ini"
 
-# The letters of a text, blanks and the truth's "~" left out.
-letters() { tr -d ' ~' <<<"$1"; }
-
-# 1. The band, read at the end of a recording, the decoder seeded at 1899 lpm (the knob
-# at 4) for the band's 2000.
+# 1. The band, read at the end of a recording.
 echo "Decoder=1" >>"$RUN/kestra.ini"
-start_kestra KESTRA_CAPTURE="sim:rate=1200/h,snr=18..25,lpm=2000,text=groups,seed=11" \
-    KESTRA_SIM_TRUTH="$RUN/truth.txt"
-wait_window
-click 83 180
-key r
-sleep 25
-key s
-for ((i = 0; i < 300; i++)); do [ -s "$RUN/pings.log" ] && break; sleep 0.1; done
-[ -s "$RUN/pings.log" ] || fail "no pings.log after the recording"
-sleep 1
+record_band_read "$RUN/truth.txt"
 lines=$(wc -l <"$RUN/pings.log")
 # Every line: date, time, UTC, start s, width ms, peak dB, tone Hz, speed lpm, text.
 grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} UTC +[0-9.]+ s +[0-9]+ ms +[-+][0-9]+ dB +[0-9.]+ Hz +[0-9]+ lpm  ' \

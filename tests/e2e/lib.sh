@@ -9,6 +9,7 @@ KESTRA_FONT=${KESTRA_FONT:-$KESTRA_SRC/build/font.dat}
 KESTRA_REPEATS=${KESTRA_REPEATS:-$KESTRA_SRC/build/tests/kestra_repeats}
 KESTRA_ADIF_FIELDS=${KESTRA_ADIF_FIELDS:-$KESTRA_SRC/build/tests/kestra_adif_fields}
 KESTRA_CLOSE_WINDOW=${KESTRA_CLOSE_WINDOW:-$KESTRA_SRC/build/tests/kestra_close_window}
+KESTRA_READOUT=${KESTRA_READOUT:-$KESTRA_SRC/build/tests/kestra_readout}
 
 RUN=$(mktemp -d /tmp/kestra-e2e.XXXXXX)
 XVFB_PID=
@@ -276,6 +277,27 @@ count_colour() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
         awk -v w="$want" 'NR > 1 { split($2, a, /[(),]/); if (a[2] "," a[3] "," a[4] == w) n++ } END { print n + 0 }'
 }
+
+# record_band_read TRUTH: with Decoder=1 and AutoRecord in kestra.ini, a recording of 25 s
+# of the simulated band at a fixed seed (five-character groups at 2000 lpm, +18..+25 dB), the
+# decoder seeded at 1899 lpm (the knob at 4), and the wait for the reading's pings.log. The
+# band's truth goes to TRUTH.
+record_band_read() {
+    local i
+    start_kestra KESTRA_CAPTURE="sim:rate=1200/h,snr=18..25,lpm=2000,text=groups,seed=11" KESTRA_SIM_TRUTH="$1"
+    wait_window
+    wait_ready
+    click 83 180
+    key r
+    sleep 25
+    key s
+    for ((i = 0; i < 300; i++)); do [ -s "$RUN/pings.log" ] && break; sleep 0.1; done
+    [ -s "$RUN/pings.log" ] || fail "no pings.log after the recording"
+    sleep 1
+}
+
+# letters TEXT: its letters, blanks and the truth file's "~" left out.
+letters() { tr -d ' ~' <<<"$1"; }
 
 # faketime_lib: the path of libfaketime, for LD_PRELOAD (Debian package faketime).
 faketime_lib() {
