@@ -192,11 +192,11 @@ void show_play_position(int maska) {
 }
 
 // Fills a buffer of each stream that exists and runs, when the library offers one free;
-// true when the playback stream took one.
+// true when the playback stream took one. The transmit stream is filled while it offers
+// buffers: through the TX delay's silence it may ask for several at once, to run ahead.
 bool refill_streams() {
     if ((work_status & WS_TRANSMITTING) && tx_signal) {
-        unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_signal);
-        if (out) {
+        while (unsigned char* out = (unsigned char*)get_audio_stream_buffer(tx_signal)) {
             puni_tx_signal(out);
             free_audio_stream_buffer(tx_signal);
         }

@@ -1,8 +1,14 @@
 // The program's four stream calls, redirected here by the linker (--wrap) on their way to
-// the graphics library, so that the sound tap sees what goes out.
+// the graphics library: each of the program's streams gets the card's lead-in (two
+// buffers of silence before its first, counted from its opening), and the sound tap sees
+// what goes out and when it leaves.
 #include <allegro.h>
 
+#include <vector>
+
+#include "platform/output_queue.h"
 #include "platform/sound_tap.h"
+#include "platform/stream_lead.h"
 
 extern "C" {
 AUDIOSTREAM* __real_play_audio_stream(int len, int bits, int stereo, int freq, int vol, int pan);
@@ -11,11 +17,14 @@ void __real_free_audio_stream_buffer(AUDIOSTREAM* stream);
 void __real_stop_audio_stream(AUDIOSTREAM* stream);
 
 namespace {
-// The buffer each open stream handed out last, until it is handed back.
+// An open stream of the program: the library's free buffer it holds until it can be
+// filled, and the program's own buffer, lent instead of the library's.
 struct lent {
     AUDIOSTREAM* stream;
-    unsigned char* data;
-    int len;
+    int vol, pan;
+    unsigned char* held;
+    stream_lead lead;
+    std::vector<uint8_t> program;
 };
 lent lent_buffers[4];
 
@@ -24,35 +33,53 @@ lent* slot_of(AUDIOSTREAM* stream) {
         if (l.stream == stream) return &l;
     return nullptr;
 }
+
+// Hands the held buffer back to the library, filled; the first starts the stream, whose
+// position 0 leaves once the device's queue has.
+void give(lent& l) {
+    if (l.lead.given == 0) tap_stream_open(l.stream, l.lead.freq, l.vol, l.pan, tap_now() + output_queued());
+    lead_give(l.lead, l.held);
+    tap_stream_fill(l.stream, l.held, l.lead.len);
+    l.held = nullptr;
+    __real_free_audio_stream_buffer(l.stream);
+}
 }  // namespace
 
+// The program's streams are 8-bit mono; others pass as they are.
 AUDIOSTREAM* __wrap_play_audio_stream(int len, int bits, int stereo, int freq, int vol, int pan) {
+    double now = tap_now();
     AUDIOSTREAM* s = __real_play_audio_stream(len, bits, stereo, freq, vol, pan);
-    // The program's streams are 8-bit mono; others are not heard.
-    if (s && bits == 8 && !stereo) tap_stream_open(s, freq, vol, pan, tap_now());
+    lent* l = s && bits == 8 && !stereo ? slot_of(nullptr) : nullptr;
+    if (l) *l = {s, vol, pan, nullptr, lead_open(len, freq, now), std::vector<uint8_t>((size_t)len)};
     return s;
 }
 
+// Fills the library's free buffers from what the lead holds, then lends the program a
+// buffer if the lead wants one.
 void* __wrap_get_audio_stream_buffer(AUDIOSTREAM* stream) {
-    void* p = __real_get_audio_stream_buffer(stream);
-    lent* l = p ? slot_of(stream) : nullptr;
-    if (p && !l) l = slot_of(nullptr);
-    if (l) *l = {stream, (unsigned char*)p, stream->len};
-    return p;
+    lent* l = slot_of(stream);
+    if (!l) return __real_get_audio_stream_buffer(stream);
+    for (;;) {
+        if (!l->held) l->held = (unsigned char*)__real_get_audio_stream_buffer(stream);
+        if (!l->held || !lead_ready(l->lead)) break;
+        give(*l);
+    }
+    return lead_wants(l->lead, l->held != nullptr) ? l->program.data() : nullptr;
 }
 
 void __wrap_free_audio_stream_buffer(AUDIOSTREAM* stream) {
     lent* l = slot_of(stream);
-    if (l && l->data) {
-        tap_stream_fill(stream, l->data, (size_t)l->len);
-        l->data = nullptr;
+    if (!l) {
+        __real_free_audio_stream_buffer(stream);
+        return;
     }
-    __real_free_audio_stream_buffer(stream);
+    lead_take(l->lead, l->program.data(), tap_now(), output_queued());
+    if (l->held && lead_ready(l->lead)) give(*l);
 }
 
 void __wrap_stop_audio_stream(AUDIOSTREAM* stream) {
     tap_stream_close(stream, tap_now());
-    if (lent* l = slot_of(stream)) *l = {nullptr, nullptr, 0};
+    if (lent* l = slot_of(stream)) *l = {};
     __real_stop_audio_stream(stream);
 }
 }

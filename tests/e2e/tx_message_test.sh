@@ -2,7 +2,8 @@
 # A message keyed by "1" as the other station hears it: the right channel's keying is
 # decoded back into text (envelope, on and off runs, units, the Morse table) and must read
 # as the message, sent over and over; the first tone comes TXDelay after PTT, within one
-# stream buffer. A message that runs past the 40 characters the panel shows is keyed
+# stream buffer (buffers of 256 samples, 23 ms: the sound device's own queue, about 120 ms
+# on the test's sound server, must not add to the delay). A message that runs past the 40 characters the panel shows is keyed
 # through its end marker, and the panel marks the line with a "+" after its 40th character.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
@@ -14,9 +15,10 @@ ini_set PTTActive 1
 ini_set TxSpeed 1000
 ini_set TxTone 1000
 ini_set TXDelay 500
+ini_set PlayBuffer 256
 LOG="$RUN/com1.log"
 RATE=11025
-PLAYBUF=1024
+PLAYBUF=256
 # The time from PTT on to the first tone is read off the recording's time line.
 record_on_time_line
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # TUN as an operator uses it, pressed during a recording: the recording stops, the
-# transmitter is keyed on COM1, a steady tone at the TX tone leaves on the right channel
-# while the left one stays silent, and STOP releases DTR and RTS about 100 ms after it is
-# pressed.
+# transmitter is keyed on COM1, after TXDelay a steady tone at the TX tone leaves on the
+# right channel while the left one stays silent, and STOP releases DTR and RTS about
+# 100 ms after it is pressed. The sound device has just been reopened after the recording
+# and has nothing queued: the stream's own two buffers of silence, 186 ms at 44100 Hz
+# with buffers of 4096 samples, must still come before the TX delay's rest.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
@@ -12,7 +14,10 @@ ini_set TXPort 1
 ini_set PTTActive 1
 ini_set TxTone 1200
 ini_set TXDelay 300
+ini_set SampleRate 44100
+ini_set PlayBuffer 4096
 LOG="$RUN/com1.log"
+buffer_ms=$((1000 * 4096 / 44100))
 record_on_time_line
 
 start_kestra
@@ -58,8 +63,9 @@ read -r first hz right left gap <<<"$(samples "$on" "$end" | awk '
           for (i = first; i <= last; i++) { if (i > first && s[i] != s[i - 1]) cross++
                                             q = v[i] < right / 8 ? q + 1 : 0; if (q > gap) gap = q }
           printf "%d %.0f %d %d %d\n", first, cross / 2 / ((last - first + 1) / 44100), right, left, gap }')"
-echo "tone from frame $first after PTT on at ${hz} Hz, right peak $right, left peak $left, longest quiet run $gap frames; released ${release_ms} ms after STOP"
-[ "$first" -gt 1 ] || fail "the tone started before PTT was keyed"
+delay_ms=$(awk -v f="$first" 'BEGIN { printf "%d", f / 44.1 }')
+echo "first tone $delay_ms ms after PTT on (TXDelay 300, one buffer $buffer_ms ms) at ${hz} Hz, right peak $right, left peak $left, longest quiet run $gap frames; released ${release_ms} ms after STOP"
+within "$delay_ms" $((300 - buffer_ms)) $((300 + buffer_ms)) || fail "the first tone came $delay_ms ms after PTT, not 300"
 within "$hz" 1180 1220 || fail "the right channel carries $hz Hz, not the TX tone 1200 Hz"
 [ "$right" -gt 4000 ] || fail "the right channel is nearly silent (peak $right)"
 [ "$left" -le 64 ] || fail "the left channel carries sound (peak $left)"
