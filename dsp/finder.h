@@ -1,7 +1,9 @@
 // The ping finder: meteor pings in a recording of unsigned 8-bit samples (128 = silence).
-// Square-law power in narrow channels across the receiver's passband finds a ping; the
-// power over the whole passband, against a running median of the noise floor, places its
-// start and its end where it rises above and falls back to the noise in 2500 Hz.
+// Square-law power in narrow channels across the receiver's passband finds a ping, and the
+// power over the whole passband, against a running median of the noise floor, the stretch
+// it stands above the noise. Its ends are then placed in a narrow band around its tone,
+// where the noise lies far under the noise in 2500 Hz: where the tone's power rises above
+// the noise power in 2500 Hz, and where the decay of its tail falls back under it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +11,12 @@
 
 struct ping {
     size_t start;    // sample index of its rise above the noise
-    size_t width;    // samples above the noise, at least MIN_PING_MS
+    size_t width;    // samples above the noise in 2500 Hz (the stretch that found it held MIN_PING_MS)
     double peak_db;  // its strongest key-down power over the noise in 2500 Hz
     double tone_hz;  // strongest_tone over the ping (dsp/spectrum)
 };
 
-const double MIN_PING_MS = 40;  // shorter stretches are no ping
+const double MIN_PING_MS = 40;  // shorter stretches in the passband are no ping
 const double PASS_LO_HZ = 300, PASS_HI_HZ = 2700;  // where pings are looked for
 
 // The pings of `n` samples at `rate` Hz, in order of their start.

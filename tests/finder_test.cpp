@@ -57,15 +57,17 @@ TEST(Finder, FindsThePingsTheTruthHasAndNothingElse) {
             ASSERT_TRUE(hit) << c.settings << ": no ping found at " << t.time << " s";
             EXPECT_NEAR((double)hit->start / c.rate, t.time, 0.010) << c.settings << " at " << t.time;
             EXPECT_NEAR(hit->tone_hz, t.tone, 5) << c.settings << " at " << t.time;
-            // read as mean power over 12 ms and a keying share of 45 %: a few dB either way
+            // read as mean power over 12 ms and a keying share of 52 %: a few dB either way
             EXPECT_NEAR(hit->peak_db, t.snr, 4) << c.settings << " at " << t.time;
+            if (t.snr >= 12) {
+                EXPECT_NEAR((double)hit->width / c.rate, t.width, 0.25 * t.width) << c.settings << " at " << t.time;
+            }
         }
         EXPECT_GE(wanted, 5u) << c.settings;
         for (const ping& p : found) {
             bool known = false;
             for (const sim_truth& t : b.truth) known = known || overlaps(p, t, c.rate);
             EXPECT_TRUE(known) << c.settings << ": a ping at " << (double)p.start / c.rate << " s that is not there";
-            EXPECT_GE(p.width * 1000.0, MIN_PING_MS * c.rate);
         }
         for (size_t i = 1; i < found.size(); i++) EXPECT_GE(found[i].start, found[i - 1].start + found[i - 1].width);
     }
@@ -114,7 +116,35 @@ TEST(Finder, PingsAtTheBuffersEdgesEndThere) {
     EXPECT_GE(found[1].start + found[1].width, s.size() - rate / 50);
     EXPECT_NEAR(found[0].tone_hz, 1000, 2);
     // A steady tone is key-down all the time: its peak reads the keying share higher than it is.
-    EXPECT_NEAR(found[0].peak_db, 10 * std::log10(20.0 * 20 / 2 / 4 / 0.45), 1.5);
+    EXPECT_NEAR(found[0].peak_db, 10 * std::log10(20.0 * 20 / 2 / 4 / 0.52), 1.5);
+}
+
+// A keyed tone whose power decays from `peak` (over the noise in 2500 Hz) by 1/e in `decay`
+// seconds from 1 s on: one ping, from 1 s to where the power falls under the noise, whether
+// the keying is slow (its spaces are dips in the ping) or fast.
+TEST(Finder, APingEndsWhereItsDecayFallsUnderTheNoise) {
+    const unsigned rate = 11025;
+    struct {
+        double peak_db, decay, lpm;
+    } cases[] = {{8, 0.06, 8000}, {12, 0.03, 16000}, {20, 0.02, 4000}, {15, 0.15, 1000}, {25, 0.1, 2000}};
+    for (auto& c : cases) {
+        sim_noise noise;
+        sim_noise_init(noise, rate, SIM_NOISE_2500);
+        std::mt19937 rng(3);
+        sim_keying keying = sim_key_text("OK1DEF N0CALL 26 26 OK1DEF N0CALL 26 26 ", c.lpm);
+        double peak = std::pow(10.0, c.peak_db / 10), width = c.decay * std::log(peak);
+        std::vector<uint8_t> s(4 * rate);
+        for (size_t i = 0; i < s.size(); i++) {
+            double t = (double)i / rate - 1, v = 128 + sim_noise_sample(noise, rng);
+            if (t >= 0 && sim_key_down(keying, t))
+                v += std::sqrt(2 * peak * std::exp(-t / c.decay) * SIM_NOISE_2500) * std::sin(2 * M_PI * 950 * t);
+            s[i] = (uint8_t)std::clamp(std::lround(v), 0L, 255L);
+        }
+        std::vector<ping> found = find_pings(s.data(), s.size(), rate);
+        ASSERT_EQ(found.size(), 1u) << c.peak_db << " dB, " << c.lpm << " lpm";
+        EXPECT_NEAR((double)found[0].start / rate, 1, 0.01) << c.peak_db << " dB, " << c.lpm << " lpm";
+        EXPECT_NEAR((double)found[0].width / rate, width, 0.2 * width) << c.peak_db << " dB, " << c.lpm << " lpm";
+    }
 }
 
 }  // namespace
