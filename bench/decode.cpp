@@ -1,22 +1,30 @@
 // The HSCW decoder scored against the simulated band's truth.
 //
 // For 11025 Hz and 44100 Hz and each speed (1000, 2000, 6000, 10000, 16000 lpm): underdense
-// pings 0.3 s above the noise, of peak SNR drawn evenly from 0 to +30 dB in 2500 Hz, carrying
-// random five-character groups, one every 1.5 s in the band's noise; about 1500 letters a
-// speed. The seed speed is 20 % off, slow and fast in turn.
+// pings 0.3 s above the noise, of peak SNR from 0 to +30 dB in 2500 Hz, carrying random
+// five-character groups, one every 1.5 s in the band's noise. The peaks are drawn more often
+// the higher they lie (density rising evenly with the dB figure), as a ping's letters spread
+// from its peak down to the noise and the strong steps would hold few letters otherwise;
+// pings are added until a speed holds 6000 letters and every step up to +24..+26 dB holds
+// 200 (see the 5 % rule below). The seed speed is 20 % off, slow and fast in turn.
 //   truth-positioned: the decoder reads each ping from 50 ms before its rise to 50 ms after
 //     its fall, at the truth's tone;
 //   finder-positioned: the ping finder searches the whole buffer, and the decoder reads each
 //     ping found, at the finder's tone, 50 ms either side; a truth ping is read in the found
 //     ping that overlaps it most, and a missed one loses all its letters.
 // A ping's truth is what a perfect receiver reads in it (the band's truth: the letters whose
-// marks all lie above the noise). A ping decays, so its letters stand at different SNRs:
-// each truth letter is counted at its own, the SNR of its weakest mark, in steps of 2 dB.
+// marks all lie above the noise). A ping decays, so its letters stand at different SNRs, and
+// every table comes in two views, in steps of 2 dB: each truth letter counted at its own SNR,
+// that of its weakest mark, and at its ping's peak SNR (signal over noise power in 2500 Hz
+// at the ping's peak), where a ping's weak last letters count at its strong first one's.
 // What the decoder read (its letters that start within the ping's time above the noise, from
 // two units before its rise to one before its fall) is aligned with the truth by edit distance: a letter read wrong or missed is an error of that
-// letter, a letter read in excess one of the truth letter where it stands. Then the first
-// SNR from which the rate stays at most 5 %, beside its target, and the time to find and
-// read every ping of a full 155 s main buffer at 44100 Hz, and of a 0.5 s spectrum.
+// letter, a letter read in excess one of the truth letter where it stands. Then the 5 %
+// figure beside its target: the lowest step from which every step above it that holds 200
+// letters or more stays at 5 % or under (a step with fewer is shown but not judged, as one
+// error in a handful of letters says nothing). Last, the time to find and read every ping of
+// a full 155 s main buffer at 44100 Hz on one core, and of a 0.5 s spectrum. The cells of the
+// tables are computed on threads of their own; the times on this one.
 //
 // Usage: decode [SEED]
 #include <algorithm>
@@ -26,6 +34,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsp/decode.h"
@@ -40,7 +49,10 @@ const double WIDTH = 0.3;       // s above the noise
 const double SLOT = 1.5;        // s of band a ping
 const double MARGIN = 0.05;     // s of noise either side of what the decoder reads
 const double SEED_OFF = 0.2;    // the seed speed's error
-const size_t LETTERS = 1500;   // a speed's pings carry about this many
+const size_t LETTERS = 6000;    // a speed's pings carry at least this many
+const size_t JUDGED = 200;      // a step with this many letters is judged by the 5 % rule
+const int FILLED_TOP = 24;      // dB: steps up to the one from here are filled to JUDGED
+const size_t MAX_PINGS = 20000; // a speed's pings at most, should the steps not fill
 const double PEAK_LO = 0, PEAK_HI = 30;  // dB, the pings' peak SNR
 const int SNR_LO = 0, SNR_HI = 28, SNR_STEP = 2;  // the letters' SNR, by steps
 const double SPEEDS[] = {1000, 2000, 6000, 10000, 16000};
@@ -54,6 +66,7 @@ struct truth_ping {
     double tone;
     std::string text;            // letters only
     std::vector<double> snr_db;  // of each letter's weakest mark
+    double peak_db;              // the ping's peak
 };
 
 struct cell {
@@ -72,20 +85,28 @@ std::string groups(std::mt19937& rng, size_t letters) {
     return out;
 }
 
+int step_of(double snr_db) { return (int)std::floor((snr_db - SNR_LO) / SNR_STEP); }
+
 // Pings of one speed, each in a slot of its own, drawn as the band draws an underdense one
-// of the given width.
+// of the given width, until there are LETTERS letters and JUDGED in every step up to
+// FILLED_TOP's.
 cell make_cell(unsigned rate, double lpm, unsigned seed) {
     std::mt19937 rng(seed);
     sim_noise noise;
     sim_noise_init(noise, rate, NOISE_2500);
     cell c;
     size_t slot = (size_t)(SLOT * rate);
-    size_t pings = std::max<size_t>(20, (size_t)(LETTERS / (WIDTH * lpm / 60)));
-    for (size_t n = 0; n < pings; n++) {
+    size_t letters = 0;
+    std::vector<size_t> in_step(step_of(FILLED_TOP) + 1, 0);
+    auto filled = [&] {
+        return letters >= LETTERS && *std::min_element(in_step.begin(), in_step.end()) >= JUDGED;
+    };
+    for (size_t n = 0; n < MAX_PINGS && !filled(); n++) {
         sim_ping p = {};
         p.kind = PING_UNDERDENSE;
         p.start = 0.5;
-        p.peak = std::pow(10.0, std::uniform_real_distribution<double>(PEAK_LO, PEAK_HI)(rng) / 10);
+        double u = std::uniform_real_distribution<double>(0, 1)(rng);
+        p.peak = std::pow(10.0, (PEAK_LO + (PEAK_HI - PEAK_LO) * std::sqrt(u)) / 10);
         p.rise = 0.004;
         p.decay = WIDTH / std::log(std::max(p.peak, 4.0));
         p.length = p.rise + p.decay * std::log(std::max(100 * p.peak, 1.0));
@@ -115,13 +136,17 @@ cell make_cell(unsigned rate, double lpm, unsigned seed) {
         tp.start = base + (size_t)(std::max(0.0, above_from) * rate);
         tp.width = above_from < 0 ? 0 : (size_t)((above_to - above_from) * rate);
         tp.tone = p.tone;
+        tp.peak_db = 10 * std::log10(p.peak);
         std::vector<double> weakest;
         std::string text = readable_text(k, keyed_from, p, &weakest);
         for (size_t i = 0, l = 0; i < text.size(); i++) {
             if (text[i] == ' ' || text[i] == '~') continue;
             tp.text += text[i];
             tp.snr_db.push_back(10 * std::log10(weakest[l++]));
+            int step = step_of(tp.snr_db.back());
+            if (step >= 0 && step < (int)in_step.size()) in_step[step]++;
         }
+        letters += tp.text.size();
         c.truth.push_back(tp);
         c.seeds.push_back(lpm * (n % 2 ? 1 + SEED_OFF : 1 - SEED_OFF));
     }
@@ -187,16 +212,25 @@ struct rate_pair {
 
 using by_snr = std::vector<rate_pair>;  // by the letters' SNR step
 
-void count(by_snr& table, const truth_ping& t, const std::vector<int>& e) {
+// A table's two views: by each letter's weakest mark, and by its ping's peak.
+struct views {
+    by_snr weakest, peak;
+};
+
+void add(by_snr& table, double snr_db, int errors) {
+    int step = std::clamp(step_of(snr_db), 0, (int)table.size() - 1);
+    table[step].letters++;
+    table[step].errors += (size_t)errors;
+}
+
+void count(views& table, const truth_ping& t, const std::vector<int>& e) {
     for (size_t i = 0; i < t.text.size(); i++) {
-        int step = (int)std::floor((t.snr_db[i] - SNR_LO) / SNR_STEP);
-        step = std::clamp(step, 0, (int)table.size() - 1);
-        table[step].letters++;
-        table[step].errors += (size_t)e[i];
+        add(table.weakest, t.snr_db[i], e[i]);
+        add(table.peak, t.peak_db, e[i]);
     }
 }
 
-void score_cell(const cell& c, unsigned rate, by_snr& by_truth, by_snr& by_finder) {
+void score_cell(const cell& c, unsigned rate, views& by_truth, views& by_finder) {
     size_t margin = (size_t)(MARGIN * rate);
     std::vector<ping> found = find_pings(c.samples.data(), c.samples.size(), rate);
     for (size_t n = 0; n < c.truth.size(); n++) {
@@ -235,13 +269,14 @@ void print_table(const char* what, unsigned rate, const std::vector<by_snr>& tab
         for (int v = 0; v < N_SPEEDS; v++) std::printf(" %7.1f (%4zu)", table[v][s].percent(), table[v][s].letters);
         std::printf("\n");
     }
-    // From this step on, every step with letters stays at 5 % or under.
+    // From this step on, every step holding JUDGED letters stays at 5 % or under.
     std::printf("%8s", "5 % from");
     std::vector<double> reached(N_SPEEDS, NAN);
     for (int v = 0; v < N_SPEEDS; v++) {
         for (size_t s = steps; s-- > 0;) {
-            if (table[v][s].letters && table[v][s].percent() > 5) break;
-            if (table[v][s].letters) reached[v] = SNR_LO + (int)s * SNR_STEP;
+            if (table[v][s].letters < JUDGED) continue;
+            if (table[v][s].percent() > 5) break;
+            reached[v] = SNR_LO + (int)s * SNR_STEP;
         }
         if (std::isnan(reached[v]))
             std::printf(" %14s", "never");
@@ -265,6 +300,9 @@ void print_table(const char* what, unsigned rate, const std::vector<by_snr>& tab
             std::printf(" %+14.0f", t);
     }
     std::printf("   dB (a plain matched filter with a fixed threshold, position and tone given)\n");
+    std::printf("5 %% from: the lowest step from which every step above it holding %zu letters or more stays at\n"
+                "5 %% or under; a step with fewer is not judged.\n",
+                JUDGED);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
@@ -320,13 +358,28 @@ int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? (unsigned)std::atoi(argv[1]) : 1;
     size_t steps = (size_t)((SNR_HI - SNR_LO) / SNR_STEP + 1);
     for (unsigned rate : {11025u, 44100u}) {
-        std::vector<by_snr> by_truth(N_SPEEDS, by_snr(steps)), by_finder(N_SPEEDS, by_snr(steps));
-        for (int v = 0; v < N_SPEEDS; v++) {
-            cell c = make_cell(rate, SPEEDS[v], seed * 7919 + rate + (unsigned)v);
-            score_cell(c, rate, by_truth[v], by_finder[v]);
-        }
-        print_table("truth-positioned", rate, by_truth);
-        print_table("finder-positioned", rate, by_finder);
+        std::vector<views> by_truth(N_SPEEDS, {by_snr(steps), by_snr(steps)}), by_finder = by_truth;
+        std::vector<std::thread> cells;
+        for (int v = 0; v < N_SPEEDS; v++)
+            cells.emplace_back([&, v] {
+                cell c = make_cell(rate, SPEEDS[v], seed * 7919 + rate + (unsigned)v);
+                score_cell(c, rate, by_truth[v], by_finder[v]);
+            });
+        for (std::thread& t : cells) t.join();
+        auto weakest = [](const std::vector<views>& t) {
+            std::vector<by_snr> out;
+            for (const views& v : t) out.push_back(v.weakest);
+            return out;
+        };
+        auto peak = [](const std::vector<views>& t) {
+            std::vector<by_snr> out;
+            for (const views& v : t) out.push_back(v.peak);
+            return out;
+        };
+        print_table("truth-positioned, by each letter's weakest mark", rate, weakest(by_truth));
+        print_table("finder-positioned, by each letter's weakest mark", rate, weakest(by_finder));
+        print_table("truth-positioned, by the ping's peak", rate, peak(by_truth));
+        print_table("finder-positioned, by the ping's peak", rate, peak(by_finder));
     }
     time_full_buffer(seed);
     return 0;

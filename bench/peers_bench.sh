@@ -37,7 +37,7 @@ ebook_s=$(cd "$work" && HOME="$work" cpu_s ebook2cw -w 400 -s $rate -X -c "" wor
 ebook_audio_s=$(awk -F'total time: ' '/total time/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/ebook2cw.log")
 ebook_samples=$(awk -v s="$ebook_audio_s" -v r=$rate 'BEGIN { print s * r }')
 
-"$bench" --benchmark_filter='BM_PuniPlayback/tone:(0|10)/speed:-1$|BM_PuniTxSignal/fpu:./tune:0/lpm:2000$' \
+"$bench" --benchmark_filter='BM_PuniPlayback/tone:(0|10)/speed:-1$|BM_PuniTxSignal/fpu:./tune:0/lpm:2000/hz:44100$' \
     --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null >"$work/fills.csv"
 # fill NAME COUNTER: a counter of one benchmark, from the CSV whose header names the columns.
 fill() {
@@ -55,6 +55,6 @@ row "memcpy of a stream buffer" "$memcpy" ""
 row "puni_playback, half speed" "$(fill BM_PuniPlayback/tone:0/speed:-1 ns_per_sample)" "<= 1 ns"
 row "puni_playback, half speed, tone 10" "$(fill BM_PuniPlayback/tone:10/speed:-1 ns_per_sample)" "<= 1 ns"
 row "sox speed 0.5" "$(awk -v t="$sox_s" -v n="$sox_samples" 'BEGIN { print t * 1e9 / n }')" ""
-row "puni_tx_signal, 2000 lpm, sine table" "$(fill BM_PuniTxSignal/fpu:0/tune:0/lpm:2000 ns_per_sample)" "<= 0.25 ns"
-row "puni_tx_signal, 2000 lpm, computed (FPU=1)" "$(fill BM_PuniTxSignal/fpu:1/tune:0/lpm:2000 ns_per_sample)" "<= 2 ns"
+row "puni_tx_signal, 2000 lpm, sine table" "$(fill BM_PuniTxSignal/fpu:0/tune:0/lpm:2000/hz:44100 ns_per_sample)" "<= 0.25 ns"
+row "puni_tx_signal, 2000 lpm, computed (FPU=1)" "$(fill BM_PuniTxSignal/fpu:1/tune:0/lpm:2000/hz:44100 ns_per_sample)" "<= 2 ns"
 row "ebook2cw, 400 wpm, no encoder" "$(awk -v t="$ebook_s" -v n="$ebook_samples" 'BEGIN { print t * 1e9 / n }')" ""

@@ -16,7 +16,9 @@
 //   3. score every element of every character at every unit of each candidate grid against
 //      "no tone" (log-likelihood ratio of a tone of the local amplitude in the measured
 //      noise) and choose the best sequence of characters by dynamic programming;
-//   4. keep the grid whose best sequence scores highest, measure the amplitude again from
+//   4. where a unit spans a few tone cycles, measure each grid's amplitude again from the
+//      elements it read, on a slope, and read once more, as a slow letter decays by dB;
+//   5. keep the grid whose best sequence scores highest, measure the amplitude again from
 //      the elements it read, and read once more.
 
 namespace {
@@ -28,13 +30,19 @@ const double SPEED_RANGE = 0.5;     // the speed may be found this far (relative
 const int PEAKS = 4;                // grid rates taken from the edge spectrum
 const int PHASE_STEPS = 16;         // phases tried across one unit
 const double CHAR_COST = 3.0;       // log-likelihood a character must win to be read
-const double MIN_UNIT_SNR = 12.0;   // the weakest tone assumed: unit energy / noise density
-const double PEAK_SHARE = 0.25;     // and no weaker than this share of the strongest power
+const double MIN_UNIT_SNR = 3.0;    // the weakest tone assumed: unit energy / noise density
 const double PRESENT_SNR = 2.5;     // below this unit energy / noise density nowhere: no tone
+const double STRONG_UNIT_SNR = 16;  // a unit this strong (energy / noise density) holds tone
 const int AMP_WINDOW = 12;          // units either side over which the amplitude is measured
+const int REACH = 6;                // units beyond the first and last tone found still read
 const double ON_QUANTILE = 0.7;     // share of a window below its tone level
 const double NOISE_QUANTILE = 0.2;  // share of the units taken as noise alone at first
 const int WORD_GAP = 2;             // extra silent units read as a blank between words
+// Tone cycles a unit must span for each grid to be read twice and the amplitude to follow a
+// slope. At shorter units 16000 lpm letters came out worse so: an element of a cycle or less
+// still holds the tone's image at twice its frequency in its mixed-down sum, a rough measure
+// of its amplitude.
+const double SLOPED_CYCLES = 2;
 
 // A character's elements, in units from its start, and its whole length with the gap.
 struct pattern {
@@ -242,6 +250,7 @@ struct grid_reader {
     double noise = 0;          // noise power per sample
     std::vector<double> amp2;  // tone power per sample, by unit
     double strongest = 0;      // the most unit energy / noise density measured
+    std::vector<char> present; // by unit: within the tone's extent
 
     grid_reader(const std::vector<cplx>& s, grid gr) : sums(s), g(gr) {
         units = (int)std::floor(((double)(s.size() - 1) - g.phase) / g.unit);
@@ -266,22 +275,40 @@ struct grid_reader {
             std::nth_element(win.begin(), win.begin() + r, win.end());
             amp2[k] = (win[r] - noise * g.unit) / (g.unit * g.unit);
         }
-        for (double a2 : amp2) strongest = std::max(strongest, a2 * g.unit / noise);
+        // The tone's extent: from the first unit whose window found it, or that is strong by
+        // itself, to the last, and the window's reach beyond, where a ping's rise or fall holds
+        // too little of it to show. Just after a sharp rise the window holds mostly the noise
+        // before it, and a letter whose first marks fell outside was read into the next one.
+        int first = units, last = -1;
+        for (int k = 0; k < units; k++) {
+            strongest = std::max(strongest, amp2[k] * g.unit / noise);
+            if (amp2[k] * g.unit / noise >= PRESENT_SNR || p[k] / (noise * g.unit) >= STRONG_UNIT_SNR)
+                first = std::min(first, k), last = k;
+        }
+        present.assign(units, 0);
+        for (int k = std::max(0, first - REACH); k < std::min(units, last + REACH + 1); k++) present[k] = 1;
         floor_amplitude();
     }
 
+    // A fixed floor, not a share of the strongest power: a ping decays, and its last letters
+    // stand 10 dB and more under its first.
     void floor_amplitude() {
-        double peak = 0;
-        for (double a2 : amp2) peak = std::max(peak, a2);
-        double least = std::max(MIN_UNIT_SNR * noise / g.unit, PEAK_SHARE * peak);
+        double least = MIN_UNIT_SNR * noise / g.unit;
         for (double& a2 : amp2) a2 = std::max(a2, least);
     }
 
-    // Amplitude again from the elements read, noise from the units well clear of them.
-    void measure_again(const reading& r) {
+    // Amplitude again from the elements read, and with `with_noise` the noise from the units
+    // well clear of them. An underdense ping decays exponentially, at slow speeds by several
+    // dB within a letter: with `sloped`, at each unit a straight line is fitted to the log
+    // amplitudes of the elements around it, its value kept within theirs; else their mean.
+    void measure_again(const reading& r, bool with_noise, bool sloped) {
         const auto& pats = patterns();
         std::vector<char> on(units + 2, 0);
-        std::vector<double> num(units, 0), den(units, 0);
+        struct line_fit {  // weighted sums of x, y = log amplitude, a2, and the range of y
+            double w = 0, wx = 0, wxx = 0, wy = 0, wxy = 0, wa2 = 0, lo = 1e300, hi = -1e300;
+        };
+        std::vector<line_fit> fit(units);
+        double least = MIN_UNIT_SNR * noise / g.unit;
         for (size_t i = 0; i < r.char_of.size(); i++) {
             if (r.char_of[i] < 0) continue;
             const pattern& p = pats[r.char_of[i]];
@@ -291,11 +318,16 @@ struct grid_reader {
                 for (int u = k; u < k + len; u++) on[u] = 1;
                 double m = len * g.unit;
                 double a2 = (std::norm(element(k, len)) - noise * m) / (m * m);
-                int mid = k + len / 2;
-                for (int u = std::max(0, mid - AMP_WINDOW); u < std::min(units, mid + AMP_WINDOW + 1); u++) {
-                    double w = m / (1.0 + std::abs(u - mid));
-                    num[u] += w * a2;
-                    den[u] += w;
+                double y = std::log(std::max(least, a2));
+                double mid = k + len / 2.0;
+                for (int u = std::max(0, (int)mid - AMP_WINDOW); u < std::min(units, (int)mid + AMP_WINDOW + 1); u++) {
+                    double x = mid - (u + 0.5);
+                    // On a slope, each element weighs by its SNR too: the log of a weak one's
+                    // power is rough, and an element read wrongly in noise would drag the line.
+                    double w = m / (1.0 + std::fabs(x)) * (sloped ? std::exp(y) * m / noise : 1.0);
+                    line_fit& f = fit[u];
+                    f.w += w, f.wx += w * x, f.wxx += w * x * x, f.wy += w * y, f.wxy += w * x * y, f.wa2 += w * a2;
+                    f.lo = std::min(f.lo, y), f.hi = std::max(f.hi, y);
                 }
             }
         }
@@ -303,11 +335,20 @@ struct grid_reader {
         std::vector<double> quiet;
         for (int k = 0; k < units; k++)
             if (!on[k] && !(k > 0 && on[k - 1]) && !on[k + 1]) quiet.push_back(unit_power(k));
-        if (quiet.size() >= 8) {
+        if (with_noise && quiet.size() >= 8) {
             std::nth_element(quiet.begin(), quiet.begin() + quiet.size() / 2, quiet.end());
             noise = std::min(noise, std::max(1e-9, quiet[quiet.size() / 2] / std::log(2.0) / g.unit));
         }
-        for (int k = 0; k < units; k++) amp2[k] = den[k] > 0 ? num[k] / den[k] : 0;
+        for (int k = 0; k < units; k++) {
+            const line_fit& f = fit[k];
+            if (f.w <= 0 || !sloped) {
+                amp2[k] = f.w > 0 ? f.wa2 / f.w : 0;
+                continue;
+            }
+            double det = f.w * f.wxx - f.wx * f.wx, y = f.wy / f.w;
+            if (det > 1e-6 * f.w * f.w) y = std::clamp((f.wy * f.wxx - f.wx * f.wxy) / det, f.lo, f.hi);
+            amp2[k] = std::exp(y);
+        }
         floor_amplitude();
     }
 
@@ -329,14 +370,18 @@ struct grid_reader {
             dot[k] = element_score(k, 1);
             dash[k] = element_score(k, 3);
         }
+        // A character is read only where some of its marks stand in tone: noise before the
+        // ping's rise and after its fall reads as stray letters otherwise.
         auto char_score = [&](const pattern& p, int k) {
             double s = -CHAR_COST;
+            bool heard = false;
             for (int e = 0; e < p.elements; e++) {
                 int u = k + p.on_at[e];
                 if (u + p.on_len[e] > units) return -1e300;
+                for (int v = u; v < u + p.on_len[e]; v++) heard = heard || present[v];
                 s += p.on_len[e] == 1 ? dot[u] : p.on_len[e] == 3 ? dash[u] : element_score(u, p.on_len[e]);
             }
-            return s;
+            return heard ? s : -1e300;
         };
         int longest = 0;
         for (auto& p : pats) longest = std::max(longest, p.length);
@@ -409,6 +454,9 @@ cw_decoded cw_decode(const unsigned char* samples, size_t count, int rate, doubl
         if (r.units < 4) continue;
         r.measure_first(noise);
         if (r.strongest < PRESENT_SNR) continue;
+        // Read twice, the second time at the amplitude of the elements first read: the first
+        // measure lags a fast decay, and a grid is judged by what it reads at its best.
+        if (g.unit * tone / rate >= SLOPED_CYCLES) r.measure_again(r.read(), false, true);
         reading got = r.read();
         if (got.score > best.score) {
             best = got;
@@ -418,7 +466,7 @@ cw_decoded cw_decode(const unsigned char* samples, size_t count, int rate, doubl
     if (best.score <= -1e299) return out;
     grid_reader r(sums, best_grid);
     r.measure_first(noise);
-    r.measure_again(best);
+    r.measure_again(best, true, best_grid.unit * tone / rate >= SLOPED_CYCLES);
     reading again = r.read();
     out.text = again.text;
     out.confidence = again.confidence;

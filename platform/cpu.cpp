@@ -22,7 +22,7 @@ const uint32_t LOWMEM_FIRST = 0x10000;  // what DOS and the program itself would
 const uint32_t LOWMEM_DEFAULT_KB = 600;
 const uint32_t LOWMEM_MAX_KB = (LOWMEM_SIZE - LOWMEM_FIRST) / 1024;  // 960
 const int IRQ_SIGNAL_OFFSET = 1;        // SIGRTMIN + 1: glibc keeps none of it
-const unsigned long LAX_SLACK_NS = 4000000;  // 4 ms: the background thread's 10 ms work stays within 14 ms
+const unsigned long LAX_SLACK_NS = 15000000;  // 15 ms: the background thread's work every 16 ms
 
 unsigned long exact_slack_ns = 0;  // the program thread's own slack, kept while lax
 

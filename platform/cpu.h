@@ -30,7 +30,9 @@ void cpu_idle(long ns);
 // 10 ms of X input and sound mixing are due, a thousand wake-ups a second that no
 // setting of the library changes. A thread inherits the timer slack of the thread that
 // starts it: started between these two calls, it lets the kernel end those sleeps up to
-// a few ms late, together with other wake-ups; its 10 ms work still comes every 10 ms.
+// 15 ms late, together with other wake-ups, and does its work at nearly every wake-up:
+// the X input is read and the sound mixed every 16 ms, still once for each frame of a
+// 60 Hz screen, and the sound output's 93 ms of buffer stays well ahead of the card.
 void cpu_lax_timers_begin();  // threads started from now on may wake a few ms late
 void cpu_lax_timers_end();    // the calling thread's own waits are exact again
 
