@@ -323,6 +323,7 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
             size_t lo = k > half ? k - half : 0, hi = std::min(q.size(), k + half + 1);
             level[k] = (sums[hi] - sums[lo]) / (double)(hi - lo) * scale;
         }
+        if (level[k_peak] < above) return;  // not there at the noise level: the passband's ends stay
         const double present = PRESENT * q_noise * scale;
         size_t narrow_bridge = (size_t)(BRIDGE_MS / NARROW_HOP_MS);
         size_t k_first = reach(level, k_peak, -1, narrow_bridge, above, present);
