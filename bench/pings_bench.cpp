@@ -1,5 +1,5 @@
-// The program thread at the end of a recording: what the ping finder (PingFinder=1) and
-// the decoder (Decoder=1 with AutoRecord) add to the main loop's passes there.
+// The program thread at the end of a recording and under n: what the ping finder
+// (PingFinder=1) and the decoder (Decoder=1 with AutoRecord) add to the main loop there.
 //
 // BM_EndOfRecording: a full main buffer of the simulated band (2.5-minute periods, 155 s)
 // at 11025 or 44100 Hz, a recording that the tick finds ended, then the main loop's
@@ -15,6 +15,12 @@
 // Each figure is the worst of five runs.
 // "none" is the same end of a recording without either key: the program's own redraws.
 // It runs in a fresh folder under /tmp, where the reading's pings.log goes.
+//
+// BM_NextPing: n pressed on the same full buffer with PingFinder=1, the worst of five
+// presses: the program thread's processor time for the press ("press_cpu_ms": the copy of
+// the samples and the waits that keep the streams fed while the worker finds the pings;
+// the longest stretch without a refill is shorter still) and the time until the pick
+// stands ("press_ms").
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +39,7 @@
 #include "core/status.h"
 #include "platform/capture_sim.h"
 #include "screen/mouse.h"
+#include "screen/pings.h"
 
 namespace {
 
@@ -117,6 +124,35 @@ void BM_EndOfRecording(benchmark::State& state) {
     dcode_reset();
 }
 
+void BM_NextPing(benchmark::State& state) {
+    screen_bench::setup();
+    reset_run_state();
+    DSP_SPEED = state.range(0);
+    PLAYBUF = 256;
+    PERIOD = 2;
+    PINGFINDER = 1;
+    change_mainlenght();
+    set_active_buffer(MAIN_BUF);
+    sim_settings s;
+    sim_parse("rate=300/h,snr=6..25,lpm=6000,seed=3", s);
+    sim_band b;
+    sim_band_start(b, s, (unsigned)DSP_SPEED);
+    sim_band_render(b, main_buffer, main_lenght, nullptr);
+    double most_cpu = 0, most = 0;
+    for (auto _ : state) {
+        double c0 = thread_cpu_ms();
+        auto w0 = std::chrono::steady_clock::now();
+        ping_step(1);
+        most_cpu = std::max(most_cpu, thread_cpu_ms() - c0);
+        most = std::max(most, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+    }
+    state.counters["press_cpu_ms"] = most_cpu;
+    state.counters["stream_buffer_ms"] = 1e3 * PLAYBUF / DSP_SPEED;
+    state.counters["press_ms"] = most;
+    state.counters["pings"] = (double)pings_shown.size();
+    PINGFINDER = 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_EndOfRecording)
@@ -124,3 +160,4 @@ BENCHMARK(BM_EndOfRecording)
     ->ArgsProduct({{11025, 44100}, {NONE, FINDER, DECODER_ON}})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPing)->ArgName("rate")->Arg(11025)->Arg(44100)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,14 @@
 // call to the sink's answer: a log file (a write, as a tty's ioctl is), Hamlib's dummy rig
 // on a direct port (Hamlib's own work, no radio), and a rigctld on the loopback (the
 // dummy rig behind it: one command and its "RPRT 0" answer over TCP). A CAT PTT's time
-// counts into TXDelay=: "key_ms" and "release_ms" are the median and the 99th percentile
-// over the iterations, beside "txdelay_ms", the templates' TXDelay= that must cover the
-// key (target: the 99th percentile well under it). A real radio's serial CAT adds its
-// own command time (some ms at 19200 Bd) on top of the rigctld figure.
+// counts into TXDelay=: "key_ms" is the median and the 99th percentile over the
+// iterations, beside "txdelay_ms", the templates' TXDelay= that must cover the key
+// (target: the 99th percentile well under it). A CAT release is answered on a thread of
+// its own: "release_ms" is what PTT(0) holds the program thread, beside
+// "shortest_buffer_ms", a stream buffer of 256 samples at 44100 Hz that the program
+// thread must refill meanwhile (target: the 99th percentile well under it), and
+// "released_ms" the time until the radio has answered the release. A real radio's
+// serial CAT adds its own command time (some ms at 19200 Bd) on top of the rigctld figure.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -29,6 +33,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 const double TEMPLATE_TXDELAY_MS = 100;  // TXDelay= in KESTRA.INE and KESTRA.INA
+const double SHORTEST_BUFFER_MS = 1000.0 * 256 / 44100;
 
 // A loopback TCP port that nothing listens on now.
 int free_port() {
@@ -75,10 +80,12 @@ double percentile(std::vector<double> v, double p) {
     return v[(size_t)(p * (double)(v.size() - 1))];
 }
 
+double ms_since(steady::time_point t0) { return std::chrono::duration<double, std::milli>(steady::now() - t0).count(); }
+
 double ms_of(int status) {
     steady::time_point t0 = steady::now();
     PTT(status);
-    return std::chrono::duration<double, std::milli>(steady::now() - t0).count();
+    return ms_since(t0);
 }
 
 void BM_Ptt(benchmark::State& state) {
@@ -106,15 +113,20 @@ void BM_Ptt(benchmark::State& state) {
     if (failure) {
         state.SkipWithError(failure);
     } else {
-        std::vector<double> key, release;
+        std::vector<double> key, release, released;
         for (auto _ : state) {
             key.push_back(ms_of(1));
+            steady::time_point t0 = steady::now();
             release.push_back(ms_of(0));
+            pttline_settle();
+            released.push_back(ms_since(t0));
         }
         state.counters["key_ms_median"] = percentile(key, 0.5);
         state.counters["key_ms_p99"] = percentile(key, 0.99);
         state.counters["release_ms_median"] = percentile(release, 0.5);
         state.counters["release_ms_p99"] = percentile(release, 0.99);
+        state.counters["shortest_buffer_ms"] = SHORTEST_BUFFER_MS;
+        state.counters["released_ms_median"] = percentile(released, 0.5);
         state.counters["txdelay_ms"] = TEMPLATE_TXDELAY_MS;
     }
     pttline_close_all();

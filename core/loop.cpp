@@ -483,7 +483,7 @@ void clear_icon(int k) {
 // shows the waveform again first.
 bool leaves_spectrum(int a) {
     return a == A_STOP || a == A_STOP_ALL || a == A_REC || a == A_PLAY || a == A_PICK || a == A_PICK_AGAIN ||
-           a == A_SELECT_COPY || a == A_SELECT_RANGE;
+           a == A_SELECT_COPY || a == A_SELECT_RANGE || a == A_PING;
 }
 
 void perform(int a, int arg) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/cat.h"
 
@@ -26,11 +27,12 @@ struct sink {
     std::atomic<int> fd{-1};        // the device; for CAT, rigctld's connection or -1
     std::atomic<int> kind{SINK_TTY};
     cat_link cat;
+    std::thread releasing;    // a CAT radio's release on its way: Hamlib's answer can take 100 ms
     uint8_t lines = 0;        // the register's lines as last driven
     uint8_t used = 0;
     uint8_t inverted = 0;     // a subset of used; also the released state (0 on an LPT port)
     std::atomic<uint8_t> logged{0};  // a log sink's levels as last written
-    bool reported = false;    // a failure to drive is said once
+    std::atomic<bool> reported{false};  // a failure to drive is said once
     char path[256] = "";
     char failure[400] = "";
 };
@@ -126,9 +128,34 @@ void log_line(sink& s, bool com, uint8_t lines) {
     (void)ignored;
 }
 
+void report(int slot, const char* refusal) {
+    sink& s = sinks[slot];
+    if (!refusal || s.reported.exchange(true)) return;
+    std::fprintf(stderr, "PTT port %s (%s): cannot drive the lines: %s\n", NAMES[slot], s.path, refusal);
+}
+
+// Waits for a CAT release on its way: Hamlib takes one command at a time.
+void finish_release(sink& s) {
+    if (s.releasing.joinable()) s.releasing.join();
+}
+
+// A CAT radio's release runs on a thread of its own, so that the program thread goes on
+// feeding the streams while Hamlib waits for the radio's answer.
+void start_release(int slot) {
+    static bool waited_at_exit = false;
+    if (!waited_at_exit) waited_at_exit = std::atexit(pttline_settle) == 0;
+    sinks[slot].releasing = std::thread([slot] {
+        sink& r = sinks[slot];
+        const char* refusal = cat_ptt(&r.cat, false);
+        r.fd = r.cat.socket;
+        report(slot, refusal);
+    });
+}
+
 // Drives the lines; nullptr, or the device's refusal in words. A CAT radio is keyed while
-// any line is.
-const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
+// any line is; its release is answered later, on its own thread.
+const char* drive(int slot, bool com, uint8_t lines, uint8_t before) {
+    sink& s = sinks[slot];
     int fd = s.fd.load();
     if (com) {
         lines = physical(s, lines);
@@ -137,7 +164,12 @@ const char* drive(sink& s, bool com, uint8_t lines, uint8_t before) {
     switch (s.kind.load()) {
         case SINK_CAT: {
             if ((lines != 0) == (before != 0)) return nullptr;
-            const char* refusal = cat_ptt(&s.cat, lines != 0);
+            finish_release(s);
+            if (lines == 0) {
+                start_release(slot);
+                return nullptr;
+            }
+            const char* refusal = cat_ptt(&s.cat, true);
             s.fd = s.cat.socket;
             return refusal;
         }
@@ -256,10 +288,7 @@ void pttline_set(int slot, uint8_t lines) {
     if (!s.open.load() || lines == s.lines) return;
     uint8_t before = s.lines;
     s.lines = lines;
-    const char* refusal = drive(s, is_com(slot), lines, before);
-    if (!refusal || s.reported) return;
-    s.reported = true;
-    std::fprintf(stderr, "PTT port %s (%s): cannot drive the lines: %s\n", NAMES[slot], s.path, refusal);
+    report(slot, drive(slot, is_com(slot), lines, before));
 }
 
 int pttline_keyed() {
@@ -296,9 +325,15 @@ void pttline_release_all() {
     }
 }
 
+// Every way out that runs the exit handlers waits here for the releases on their way.
+void pttline_settle() {
+    for (sink& s : sinks) finish_release(s);
+}
+
 void pttline_close_all() {
     for (sink& s : sinks) {
         if (!s.open.exchange(false)) continue;
+        finish_release(s);
         int fd = s.fd.exchange(-1);
         if (s.kind.load() == SINK_CAT) cat_close(&s.cat);
         else close(fd);

@@ -12,8 +12,11 @@ const int PTT_LINES = 6;  // slots: 0..3 COM1..COM4, 4..5 LPT1..LPT2
 // lines at once. nullptr when it works, else the failure in words.
 const char* pttline_open(int slot);
 // Drives the lines of an open sink: bit 0 DTR and bit 1 RTS of a COM slot, the eight
-// data lines of an LPT slot. Nothing happens when they are as last driven.
+// data lines of an LPT slot. Nothing happens when they are as last driven. A CAT radio's
+// release is sent at once but answered on a thread of its own (Hamlib waits about 100 ms
+// for rigctld's answer); the next command to that radio, a close and the exit wait for it.
 void pttline_set(int slot, uint8_t lines);
+void pttline_settle();  // waits for the CAT releases on their way
 // -1 when no sink is open (a transmitter with no PTT line keys itself by its VOX), else
 // 1 when the lines of an open sink are keyed as last driven, 0 when none is. For the
 // program thread, which drives them.

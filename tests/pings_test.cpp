@@ -12,6 +12,7 @@
 #include "core/status.h"
 #include "dsp/finder.h"
 #include "platform/capture_sim.h"
+#include "screen/fft.h"
 #include "tests/keyed.h"
 #include "screen/wave.h"
 #include "tests/screen_support.h"
@@ -152,9 +153,12 @@ TEST_F(Pings, WithTheDecoderNAndBShowEachPingsText) {
     dcode_watch(true);
     dcode_watch(false);
     tick_until_read();
+    press(KC_F);  // the spectrum in the panel: n brings the waveform back for its pick
+    ASSERT_TRUE(fft_shown);
     const std::string first = "  (1 of 2)", second = "  (2 of 2)";
     for (const std::string& which : {first, second, first}) {
         press(KC_N);
+        EXPECT_FALSE(fft_shown);
         ASSERT_EQ(pings_shown.size(), 2u);
         std::string line = dcode_line(pings_shown[ping_current], which);
         EXPECT_EQ(line.substr(line.size() - which.size() - message.size()), message + which);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # PTT through a radio's CAT interface: KESTRA_COM1=rigctld:PORT keys the test's own
 # rigctld (Hamlib's dummy rig) and every way out leaves it released, the crash included,
-# read back with rigctl's "t". A rigctld that is not running is named at start-up.
+# read back with rigctl's "t". A rigctld that is not running is named at start-up, and a
+# release does not stall the sound.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tx_lib.sh"
 
@@ -91,4 +92,40 @@ way_out() {
 way_out alt+x 0
 way_out SIGTERM 1
 way_out SIGSEGV $((128 + $(kill -l SEGV)))
+
+# STOP during a playback: Hamlib answers a PTT off through rigctld only after about
+# 100 ms, longer than the playback stream's two buffers (93 ms at 44100 Hz with 2048
+# samples), which must go on being refilled meanwhile: no buffer of the noise played
+# back on the left channel may be heard twice. The sound goes to a real-time server.
+sox -n -r 11025 -b 8 -e unsigned-integer -c 1 "$RUN/noise.wav" synth 30 whitenoise vol 0.7
+ini_set SampleRate 44100
+ini_set PlayBuffer 2048
+start_sound_server
+start_kestra KESTRA_COM1="rigctld:$PORT" KESTRA_CAPTURE="wav:$RUN/noise.wav"
+wait_window
+key r
+sleep 4
+key s
+sleep 0.5
+record_output "$RUN/out.raw"
+frames() { echo $(($(stat -c %s "$RUN/out.raw") / 4)); }
+key p
+sleep 0.8
+key 1
+expect_ptt 1 "message 1 during the playback"
+sleep 0.5
+from=$(frames)
+key o
+expect_ptt 0 "STOP during the playback"
+sleep 0.8
+to=$(frames)
+key alt+x
+wait_exit
+[ "$STATUS" = 0 ] || fail "playback: exit status $STATUS"
+kill "$PAREC_PID" && wait "$PAREC_PID" 2>/dev/null || true
+PAREC_PID=
+read -r repeats first k loud <<<"$("$KESTRA_REPEATS" "$RUN/out.raw" 0 2048 4 "$from" "$to")"
+echo "STOP during the playback: $repeats repeated windows of $loud with sound"
+[ "$loud" -gt 11025 ] || fail "less than a quarter of a second of playback to look at"
+[ "$repeats" = 0 ] || fail "the release stalled the playback: $repeats windows played again"
 echo "CAT PTT: all cases passed"
