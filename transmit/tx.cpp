@@ -378,7 +378,7 @@ void keying(unsigned char* out, int n) {
                 n -= written;
                 int previous = j == 0 ? l.count - 1 : j - 1;
                 if (tones) at = first == 0 ? length_table - 1 : first - 1;
-                last = l.step[previous].quiet ? SILENCE : tx_sinus[at];
+                last = SILENCE;  // every step ends in silence, as every pattern does
                 // Back to a character's run: the next one, or a character to fetch.
                 int c = l.index[j] == 0 ? l.character[previous] : l.character[j];
                 pattern = dobavi_sign((unsigned char)line[c]);
