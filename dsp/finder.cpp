@@ -19,7 +19,7 @@ const double STRETCH = 0.865;    // a ping's stretch in the passband: where it s
 const double BRIDGE_MS = 80;     // dips shorter than this (spaces of slow keying) stay in the ping
 const double REENTER = 2;        // after a dip, a ping goes on only at this many times the noise level
 const double TONE_S = 0.1;       // the tone is measured over at most this much of a ping
-const double LOOK_BEFORE_S = 0.2, LOOK_AFTER_S = 1;  // its narrow band is looked at this far around it
+const double LOOK_BEFORE_S = 0.2, LOOK_AFTER_S = 0.5;  // its narrow band is looked at this far around it
 const double NARROW_MS = 5;      // the narrow band: the tone summed over this (about 200 Hz wide),
 const double NARROW_HOP_MS = 1;  // every this often,
 const double SMOOTH_MS = 10;     // its power averaged over this against keying and noise
@@ -88,10 +88,13 @@ grid inverse_floor(grid& g, size_t block, size_t stride) {
 }
 
 // The power of a tone at `hz` in a narrow band around it: |mean of x[i] e^(-j w i)|^2 over
-// the `m` samples centred on each `hop`-th sample of x.
-std::vector<double> narrow_power(const std::vector<double>& x, double hz, double work_rate, size_t m, size_t hop) {
+// the `m` samples centred on each `hop`-th sample of x, into q. re and im are room for sums.
+void narrow_power(const std::vector<double>& x, double hz, double work_rate, size_t m, size_t hop,
+                  std::vector<double>& q, std::vector<double>& re, std::vector<double>& im) {
     // re, im: the sums of x e^(-j w i) over x[0 .. i), by a rotating phasor kept on the circle
-    std::vector<double> re(x.size() + 1), im(x.size() + 1);
+    re.resize(x.size() + 1);
+    im.resize(x.size() + 1);
+    re[0] = im[0] = 0;
     double w = 2 * M_PI * hz / work_rate, cw = std::cos(w), sw = std::sin(w), pr = 1, pi = 0;
     for (size_t i = 0; i < x.size(); i++) {
         re[i + 1] = re[i] + x[i] * pr;
@@ -104,13 +107,12 @@ std::vector<double> narrow_power(const std::vector<double>& x, double hz, double
             pr /= len, pi /= len;
         }
     }
-    std::vector<double> q;
+    q.clear();
     for (size_t c = 0; c < x.size(); c += hop) {
         size_t lo = c > m / 2 ? c - m / 2 : 0, hi = std::min(x.size(), lo + m);
         double a = re[hi] - re[lo], b = im[hi] - im[lo];
         q.push_back((a * a + b * b) / ((double)m * (double)m));
     }
-    return q;
 }
 
 // The last look from k_peak on, going `way` (+1 or -1), at which the level stands at `above`:
@@ -284,14 +286,15 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
     // the tone is gone from the narrow band for longer than a bridge.
     const size_t work_n = n / step, m = (size_t)std::lround(NARROW_MS / 1000 * work_rate);
     const size_t narrow_hop = std::max<size_t>(1, (size_t)std::lround(NARROW_HOP_MS / 1000 * work_rate));
+    std::vector<double> x_near, q, level, sums, re, im;  // kept from ping to ping
     auto place_edges = [&](ping& p, size_t first, size_t& last) {
         size_t c_first = (first + 1) * hop, c_last = (last + 1) * hop;  // centres of the frames, work samples
         size_t look_before = (size_t)(LOOK_BEFORE_S * work_rate), look_after = (size_t)(LOOK_AFTER_S * work_rate);
         size_t r0 = std::max(c_first > look_before ? c_first - look_before : 0, earliest * hop);
         size_t r1 = std::min(work_n, c_last + look_after);
-        std::vector<double> x(r1 - r0);
-        sum_groups(x.data(), r0, x.size());
-        std::vector<double> q = narrow_power(x, p.tone_hz, work_rate, m, narrow_hop);
+        x_near.resize(r1 - r0);
+        sum_groups(x_near.data(), r0, x_near.size());
+        narrow_power(x_near, p.tone_hz, work_rate, m, narrow_hop, q, re, im);
         auto centre = [&](size_t k) { return r0 + k * narrow_hop; };
         // Its noise: the noise floor of the detecting channel at the tone, as power in the
         // narrow band (the channel sums three bins of a Hann window; the floor is a median).
@@ -312,15 +315,15 @@ std::vector<ping> find_pings(const uint8_t* samples, size_t n, unsigned rate) {
         double scale = sum_over / sum_narrow;
         // The level on `over`'s scale, averaged over SMOOTH_MS.
         size_t half = (size_t)(SMOOTH_MS / NARROW_HOP_MS / 2);
-        std::vector<double> level(q.size());
-        {
-            std::vector<double> sums(q.size() + 1);
-            for (size_t k = 0; k < q.size(); k++) sums[k + 1] = sums[k] + q[k] - q_noise;
-            for (size_t k = 0; k < q.size(); k++) {
-                size_t lo = k > half ? k - half : 0, hi = std::min(q.size(), k + half + 1);
-                level[k] = (sums[hi] - sums[lo]) / (double)(hi - lo) * scale;
-            }
+        level.resize(q.size());
+        sums.resize(q.size() + 1);
+        sums[0] = 0;
+        for (size_t k = 0; k < q.size(); k++) sums[k + 1] = sums[k] + q[k] - q_noise;
+        for (size_t k = 0; k < q.size(); k++) {
+            size_t lo = k > half ? k - half : 0, hi = std::min(q.size(), k + half + 1);
+            level[k] = (sums[hi] - sums[lo]) / (double)(hi - lo) * scale;
         }
+        if (level[k_peak] < above) return;  // not there at the noise level: the passband's ends stay
         const double present = PRESENT * q_noise * scale;
         size_t narrow_bridge = (size_t)(BRIDGE_MS / NARROW_HOP_MS);
         size_t k_first = reach(level, k_peak, -1, narrow_bridge, above, present);
