@@ -7,3 +7,6 @@
 // counted its queue at the library's last write; 0 when nothing is queued or no write
 // was seen.
 double output_queued();
+// When (CLOCK_REALTIME seconds) the first frame of the library's last write into the
+// device's empty queue leaves; 0 when none was seen.
+double output_restarted();

@@ -73,7 +73,7 @@ void __wrap_free_audio_stream_buffer(AUDIOSTREAM* stream) {
         __real_free_audio_stream_buffer(stream);
         return;
     }
-    lead_take(l->lead, l->program.data(), tap_now(), output_queued());
+    lead_take(l->lead, l->program.data(), tap_now(), output_queued(), output_restarted());
     if (l->held && lead_ready(l->lead)) give(*l);
 }
 

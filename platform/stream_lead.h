@@ -15,6 +15,8 @@ struct stream_lead {
     int freq;                    // Hz
     double opened;               // when the stream opened, seconds
     bool timed;                  // shift is known: the program's first buffer came back
+    double started;              // when it came back, seconds
+    bool unqueued;               // the device had nothing queued then
     long shift;                  // program sample j leaves at stream position j + shift
     long taken;                  // program samples taken
     long given;                  // library buffers filled
@@ -28,6 +30,9 @@ stream_lead lead_open(int len, int freq, double now);
 // sound is known before the library's buffer for it is filled.
 bool lead_wants(const stream_lead& l, bool library_free);
 bool lead_ready(const stream_lead& l);  // the library's next buffer can be filled
-// The program's buffer, at `now` with `queued` seconds of sound ahead in the device.
-void lead_take(stream_lead& l, const uint8_t* data, double now, double queued);
+// The program's buffer, at `now` with `queued` seconds of sound ahead in the device, and
+// `restarted`: when the first sample of the library's last write into the device's empty
+// queue leaves (0 when none was seen). With nothing queued at the start, the stream's
+// first sample waits for the library's next write, which `restarted` then tells.
+void lead_take(stream_lead& l, const uint8_t* data, double now, double queued, double restarted);
 void lead_give(stream_lead& l, uint8_t* out);  // fills the library's next buffer
