@@ -258,8 +258,8 @@ TEST_F(KeyerFill, EverySpeedAndToneStepMatchesThePerSampleKeyer) {
     }
 }
 
-// Each message line keyed twice round at the fastest speed, so every character of
-// every line is keyed; the leading silence across buffers and ending within one; the
+// Each message line keyed twice round at the fastest speed, at both rates, so every
+// character of every line is keyed; the leading silence across buffers and ending within one; the
 // tune; a line without end marker; an idle keyer; a phase counter far from zero.
 TEST_F(KeyerFill, WholeMessagesTuneAndSilenceMatchThePerSampleKeyer) {
     const struct {
@@ -286,23 +286,43 @@ TEST_F(KeyerFill, WholeMessagesTuneAndSilenceMatchThePerSampleKeyer) {
         {"phase far from zero", 1, 40, 0, 1000000000, 16500, 1300, 4096},
         {"tune, phase far from zero", TX_TUNE, 40, 0, 2000000000, 2000, 8300, 4096},
     };
-    DSP_SPEED = 44100;
-    for (const auto& c : cases) {
-        for (int fpu = 0; fpu < 2; fpu++) {
-            FPU = fpu;
-            PLAYBUF = c.buffer;
-            TXSPEED = c.lpm;
-            TXTONE = c.hz;
-            start(c.tx, c.len, c.pause);
-            sinecnt += c.phase;
-            bool message = c.tx >= 1 && c.tx < TX_TUNE;
-            int rounds = 0;  // times the message came round to its first character
-            for (int b = 0; b < (message ? 5000 : 20) && (!message || rounds < 2); b++) {
-                int before = TXpos;
-                if (!same_buffer(c.what)) return;
-                if (TXpos < before) rounds++;
+    for (long rate : {44100L, 11025L}) {
+        DSP_SPEED = rate;
+        for (const auto& c : cases) {
+            for (int fpu = 0; fpu < 2; fpu++) {
+                FPU = fpu;
+                PLAYBUF = c.buffer;
+                TXSPEED = c.lpm;
+                TXTONE = c.hz;
+                start(c.tx, c.len, c.pause);
+                sinecnt += c.phase;
+                bool message = c.tx >= 1 && c.tx < TX_TUNE;
+                int rounds = 0;  // times the message came round to its first character
+                for (int b = 0; b < (message ? 5000 : 20) && (!message || rounds < 2); b++) {
+                    int before = TXpos;
+                    if (!same_buffer(c.what)) return;
+                    if (TXpos < before) rounds++;
+                }
+                EXPECT_TRUE(!message || rounds == 2) << c.what << ": the message did not come round";
             }
-            EXPECT_TRUE(!message || rounds == 2) << c.what << ": the message did not come round";
+        }
+    }
+}
+
+// A line edited, and its end marker moved, while it is keyed at a fast speed, where the
+// line's runs are kept from buffer to buffer: each buffer keys the line as it now reads.
+TEST_F(KeyerFill, AnEditedLineIsKeyedAsItNowReads) {
+    for (long rate : {11025L, 44100L}) {
+        DSP_SPEED = rate;
+        PLAYBUF = 4096;
+        FPU = 0;
+        TXSPEED = 16500;
+        TXTONE = 1000;
+        start(1, 40, 0);
+        for (int b = 0; b < 40; b++) {
+            text[b * 7 % 40] = (char)('A' + b % 26);
+            if (b == 20) TXlen = 23;
+            if (!same_buffer("an edited line")) return;
         }
     }
 }

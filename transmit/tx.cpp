@@ -199,20 +199,17 @@ const int MOST_UNITS = 32;  // of a pattern
 struct pattern_runs {
     int count;                        // runs; the empty pattern has one of silence
     int tone_first;                   // 1 when the first run is tone
-    int units_total, tone_units;      // of the whole pattern
     unsigned char units[MOST_UNITS];  // of each run
     unsigned char start[MOST_UNITS];  // its first unit
 };
 
 pattern_runs runs_of(const char* pattern) {
-    pattern_runs r = {0, pattern[0] == '1', 0, 0, {0}, {0}};
+    pattern_runs r = {0, pattern[0] == '1', {0}, {0}};
     for (int i = 0; pattern[i] && i < MOST_UNITS; i++) {
         if (i == 0 || pattern[i] != pattern[i - 1]) r.start[r.count++] = (unsigned char)i;
         r.units[r.count - 1]++;
-        r.units_total++;
-        r.tone_units += pattern[i] == '1';
     }
-    if (r.count == 0) r = {1, 0, 1, 0, {1}, {0}};
+    if (r.count == 0) r = {1, 0, {1}, {0}};
     return r;
 }
 
@@ -234,9 +231,9 @@ const morse_runs& character_runs() {
     return table;
 }
 
-// A character is written as one copy of a fixed size a run, from the sine table or from
-// silence, when every run fits in this many samples: a copy's length is then no branch
-// to guess, and what it writes past its run the next run overwrites.
+// A run is written as one copy of a fixed size, from the sine table or from silence, when
+// every run fits in this many samples: a copy's length is then no branch to guess, and
+// what it writes past its run the next run overwrites.
 const int SHORT_RUN = 256;
 struct quiet_run {
     unsigned char bytes[SHORT_RUN];
@@ -254,37 +251,89 @@ inline void copy_fixed(unsigned char* out, const unsigned char* from, int w) {
     for (int i = 0; i < w; i += 16) std::memcpy(out + i, from + i, 16);
 }
 
-// The samples of a whole character as fixed copies of w samples (W, when not 0, is w
-// known to the compiler), from table entry `first` on (its tone and w entries more lie
-// within the table and its repetition, the buffer has w samples of room past it);
-// returns the entry after its tone.
-template <int W>
-int whole_character(unsigned char* out, const pattern_runs& runs, int element, int first, int w) {
-    for (int i = 0; i < runs.count; i++) {
-        bool tone = (runs.tone_first ^ i) & 1;
-        int k = runs.units[i] * element;
-        copy_fixed(out, tone ? tx_sinus + first : QUIET.bytes, W ? W : w);
-        first += tone ? k : 0;
-        out += k;
+// The runs of a whole message line, character after character, so that the fast speeds
+// walk them in a circle without a step per character: a tone run and the silence after
+// it as one step, a silence after silence as a step of no tone, so that a character
+// starts a step. Made again whenever the line, its length or the element changes, as the
+// keyer reads the line as it goes.
+const int MOST_STEPS = LINE * MOST_UNITS;
+struct line_step {
+    uint16_t tone, quiet;  // samples
+};
+struct line_runs {
+    char text[LINE];
+    int end, element, count;
+    line_step step[MOST_STEPS];
+    unsigned char character[MOST_STEPS];  // of each step's first run, in the line
+    unsigned char index[MOST_STEPS];      // of each step's first run, among its character's
+    int first[LINE];                      // each character's first step
+};
+const line_runs& runs_of_line(const char* line, int end, int element) {
+    static line_runs l = {};
+    if (l.count && l.end == end && l.element == element && std::memcmp(l.text, line, (size_t)end) == 0) return l;
+    const morse_runs& morse = character_runs();
+    std::memcpy(l.text, line, (size_t)end);
+    l.end = end;
+    l.element = element;
+    l.count = 0;
+    for (int c = 0; c < end; c++) {
+        const pattern_runs& runs = morse.of[(unsigned char)line[c] & 63];
+        l.first[c] = l.count;
+        for (int i = 0; i < runs.count; i++) {
+            uint16_t k = (uint16_t)(runs.units[i] * element);
+            bool tone = (runs.tone_first ^ i) & 1;
+            if (!tone && i > 0) {  // the silence after a tone run
+                l.step[l.count - 1].quiet = k;
+                continue;
+            }
+            l.step[l.count] = {tone ? k : (uint16_t)0, tone ? (uint16_t)0 : k};
+            l.character[l.count] = (unsigned char)c;
+            l.index[l.count] = (unsigned char)i;
+            l.count++;
+        }
     }
-    return first;
+    return l;
+}
+
+// The line's steps from step j on, each as two copies of w samples (W, when not 0, is w
+// known to the compiler), from the sine table and from silence, while the buffer has
+// room for both and the table's repetition w entries after `first`, the entry the next
+// tone starts at: what a copy writes past its run the next one overwrites. Returns the
+// samples written, leaves j at the step that follows and `first` below `length`, and sets
+// `tones` when it wrote tone.
+template <int W>
+int walk_line(unsigned char* out, int n, const line_runs& l, int& j, int& first, int length, int w, int& tones) {
+    const unsigned char* sinus = tx_sinus;
+    int written = 0;
+    while (n - written >= 2 * w && first + w <= TX_SINUS_SIZE) {
+        line_step x = l.step[j];
+        copy_fixed(out + written, sinus + first, W ? W : w);
+        copy_fixed(out + written + x.tone, QUIET.bytes, W ? W : w);
+        first += x.tone;
+        first -= first >= length ? length : 0;
+        tones |= x.tone;
+        written += x.tone + x.quiet;
+        j = j + 1 == l.count ? 0 : j + 1;
+    }
+    while (first >= length) first -= length;
+    return written;
 }
 
 // The fast speeds, where a run's copy is a few stores, have theirs unrolled.
-int whole_character(unsigned char* out, const pattern_runs& runs, int element, int first, int w) {
+int walk_line(unsigned char* out, int n, const line_runs& l, int& j, int& first, int length, int w, int& tones) {
     switch (w) {
-    case 16: return whole_character<16>(out, runs, element, first, w);
-    case 32: return whole_character<32>(out, runs, element, first, w);
-    case 48: return whole_character<48>(out, runs, element, first, w);
-    case 64: return whole_character<64>(out, runs, element, first, w);
-    default: return whole_character<0>(out, runs, element, first, w);
+    case 16: return walk_line<16>(out, n, l, j, first, length, w, tones);
+    case 32: return walk_line<32>(out, n, l, j, first, length, w, tones);
+    case 48: return walk_line<48>(out, n, l, j, first, length, w, tones);
+    case 64: return walk_line<64>(out, n, l, j, first, length, w, tones);
+    default: return walk_line<0>(out, n, l, j, first, length, w, tones);
     }
 }
 
-// n keyer steps, as n calls of transmite() would give them. A character that starts
-// with room for it in the buffer and its tone within the table's repetition, at a speed
-// whose runs are short, is written whole; else a run of alike units at a time, to its
-// exact length: silence as a run, tone from the generator.
+// n keyer steps, as n calls of transmite() would give them. At a speed whose runs are
+// short, from a character's start on, the line's runs are written while the buffer and
+// the table have room for a step's copies; else, and for the rest, a run of alike units
+// at a time, to its exact length: silence as a run, tone from the generator.
 void keying(unsigned char* out, int n) {
     if (TX == TX_TUNE) {
         tone_run(out, n);
@@ -294,7 +343,7 @@ void keying(unsigned char* out, int n) {
     const morse_runs& morse = character_runs();
     const int element = inima + 1, length_table = SINELENGHT;
     const int w = (morse.longest * element + 15) / 16 * 16;  // a short run's copy
-    const bool whole = FPU != 1 && w <= SHORT_RUN;
+    const bool walk = FPU != 1 && w <= SHORT_RUN;  // the line's runs, from the table
     int pos = TXpos, at = sinebrojac;
     const char* pattern = signs;
     unsigned char last = oldsine;
@@ -319,27 +368,31 @@ void keying(unsigned char* out, int n) {
     }
     while (n > 0) {
         if (r == runs->count) {
+            int end = TXlen > 0 ? TXlen : SHOWN;
+            int first = at + 1 >= length_table ? 0 : at + 1;
+            if (walk && n >= 2 * w && first + w <= TX_SINUS_SIZE && end <= LINE && pos >= 0 && pos < end) {
+                const line_runs& l = runs_of_line(line, end, element);
+                int j = l.first[pos], tones = 0;
+                int written = walk_line(out, n, l, j, first, length_table, w, tones);
+                out += written;
+                n -= written;
+                int previous = j == 0 ? l.count - 1 : j - 1;
+                if (tones) at = first == 0 ? length_table - 1 : first - 1;
+                last = SILENCE;  // every step ends in silence, as every pattern does
+                // Back to a character's run: the next one, or a character to fetch.
+                int c = l.index[j] == 0 ? l.character[previous] : l.character[j];
+                pattern = dobavi_sign((unsigned char)line[c]);
+                runs = &morse.of[(unsigned char)line[c] & 63];
+                r = l.index[j] == 0 ? runs->count : l.index[j];
+                pos = c + 1 < end ? c + 1 : 0;
+                done = 0;
+                continue;
+            }
             unsigned char c = (unsigned char)line[pos];
             pattern = dobavi_sign(c);
             runs = &morse.of[c & 63];
-            int end = TXlen > 0 ? TXlen : SHOWN;
             pos = pos + 1 < end ? pos + 1 : (pos + 1) % end;
             r = 0;
-            int samples = runs->units_total * element, tone = runs->tone_units * element;
-            int first = at + 1 >= length_table ? 0 : at + 1;
-            if (whole && n >= samples + w && first + tone + w <= TX_SINUS_SIZE) {
-                int after = whole_character(out, *runs, element, first, w);
-                if (tone) {
-                    last = tx_sinus[after - 1];
-                    at = after - 1;
-                    while (at >= length_table) at -= length_table;
-                }
-                if (!((runs->tone_first ^ (runs->count - 1)) & 1)) last = SILENCE;
-                out += samples;
-                n -= samples;
-                r = runs->count;
-                continue;
-            }
         }
         bool tone = (runs->tone_first ^ r) & 1;
         int left = runs->units[r] * element - done;
