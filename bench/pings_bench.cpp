@@ -60,6 +60,21 @@ long help_line_ink() {
     return n;
 }
 
+// A full main buffer of the simulated band at `rate`, 2.5-minute periods, shown.
+void band_in_main_buffer(int rate) {
+    reset_run_state();
+    DSP_SPEED = rate;
+    PLAYBUF = 256;
+    PERIOD = 2;
+    change_mainlenght();
+    set_active_buffer(MAIN_BUF);
+    sim_settings s;
+    sim_parse("rate=300/h,snr=6..25,lpm=6000,seed=3", s);
+    sim_band b;
+    sim_band_start(b, s, (unsigned)DSP_SPEED);
+    sim_band_render(b, main_buffer, main_lenght, nullptr);
+}
+
 void BM_EndOfRecording(benchmark::State& state) {
     static char folder[] = "/tmp/kestra-pings-bench.XXXXXX";
     static bool moved = mkdtemp(folder) && chdir(folder) == 0;
@@ -69,20 +84,10 @@ void BM_EndOfRecording(benchmark::State& state) {
     double longest_cpu = 0, longest_wall = 0, ready = 0;
     long over = 0, most = 0;
     for (auto _ : state) {
-        reset_run_state();
-        DSP_SPEED = state.range(0);
-        PLAYBUF = 256;
-        PERIOD = 2;
+        band_in_main_buffer((int)state.range(0));
         AUTORECORD = 1;
         PINGFINDER = mode == FINDER;
         DECODER = mode == DECODER_ON;
-        change_mainlenght();
-        set_active_buffer(MAIN_BUF);
-        sim_settings s;
-        sim_parse("rate=300/h,snr=6..25,lpm=6000,seed=3", s);
-        sim_band b;
-        sim_band_start(b, s, (unsigned)DSP_SPEED);
-        sim_band_render(b, buf[MAIN_BUF].handler, main_lenght, nullptr);
         buf[MAIN_BUF].duzina = main_lenght;
         position_mouse(320, 250);  // over the clock, where no help zone lies
         mouse_x = 320;
@@ -126,18 +131,8 @@ void BM_EndOfRecording(benchmark::State& state) {
 
 void BM_NextPing(benchmark::State& state) {
     screen_bench::setup();
-    reset_run_state();
-    DSP_SPEED = state.range(0);
-    PLAYBUF = 256;
-    PERIOD = 2;
+    band_in_main_buffer((int)state.range(0));
     PINGFINDER = 1;
-    change_mainlenght();
-    set_active_buffer(MAIN_BUF);
-    sim_settings s;
-    sim_parse("rate=300/h,snr=6..25,lpm=6000,seed=3", s);
-    sim_band b;
-    sim_band_start(b, s, (unsigned)DSP_SPEED);
-    sim_band_render(b, main_buffer, main_lenght, nullptr);
     double most_cpu = 0, most = 0;
     for (auto _ : state) {
         double c0 = thread_cpu_ms();
