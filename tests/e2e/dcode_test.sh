@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Decoder=1: a recording of the simulated band at a fixed seed is read at its end into
 # pings.log, whose texts hold what the truth file says the pings carried; Dcode reads the
-# shown buffer onto the "Decoded:" line; FFT of a 1000 Hz tone marks 1000 +- 10 Hz. Without
-# the key the FFT and Dcode buttons stay greyed and d and f do nothing.
+# shown buffer onto the "Decoded:" line; FFT of a band ping names its tone within 10 Hz, and
+# FFT of a 1000 Hz tone marks 1000 +- 10 Hz. Without the key the FFT and Dcode buttons stay
+# greyed and d and f do nothing.
 . "$(dirname "$0")/lib.sh"
 ini_set Period 0
 ini_set LoopRecording 0
@@ -40,6 +41,27 @@ key d
 sleep 3
 shot "$RUN/dcode.png"
 [ "$(count_colour "$RUN/dcode.png" 226 211 412 9 1)" -gt 0 ] || fail "Dcode left the Decoded: line empty"
+
+# FFT of a keyed ping: the pick (right button) 0.4 s into a ping of 1.2 s or more that no
+# other ping overlaps there, and the spectrum from it names the tone the truth gives it,
+# within 10 Hz. The waveform shows the 65 s buffer, 716800 samples, over 489 columns.
+read -r at sent < <(awk '!/^#/ { s[NR] = $2; w[NR] = $3; t[NR] = $5; n = NR }
+    END { for (i = 1; i <= n; i++) { if (w[i] < 1.2) continue; ok = 1
+              for (j = 1; j <= n; j++) if (j != i && s[j] + w[j] * 11025 > s[i] && s[j] < s[i] + 13230) ok = 0
+              if (ok) { print s[i] + 4410, t[i]; exit } } }' "$RUN/truth.txt")
+[ -n "$sent" ] || fail "the truth names no lone ping of 1.2 s or more: $(cat "$RUN/truth.txt")"
+click $((151 + at * 489 / 716800)) 150 3
+key f
+sleep 1
+shot "$RUN/fft_ping.png"
+tone_text=$(convert "$RUN/fft_ping.png" ppm:- | "$KESTRA_READOUT" "$(colour 1)" 154 202 16)
+[[ $tone_text =~ ^Tone:\ +([0-9]+\.[0-9])\ Hz$ ]] || fail "FFT of a ping: the read-out \"$tone_text\" names no tone"
+heard=${BASH_REMATCH[1]}
+awk -v h="$heard" -v s="$sent" 'BEGIN { exit !(h - s <= 10 && s - h <= 10) }' ||
+    fail "FFT of a ping: tone $heard Hz, the truth's $sent Hz: $(cat "$RUN/truth.txt")"
+echo "FFT of a ping: $heard Hz, the truth $sent Hz"
+key f
+sleep 1
 key alt+x
 wait_exit
 
